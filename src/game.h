@@ -1,0 +1,110 @@
+// The game's state: the program-wide variables, the meanies, the trail samples, the bonus lines,
+// the high-score table and the random generator, and the devices the game draws on and listens to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/surface.h"
+
+namespace zorbik {
+
+// The 32-bit linear congruential generator: Random(n) gives 0..n-1.
+class RandomGenerator {
+ public:
+  void Seed(uint32_t seed) { seed_ = seed; }
+  uint32_t State() const { return seed_; }
+  int Next(int n) {
+    seed_ = seed_ * 134775813u + 1u;
+    if (n <= 0) return 0;
+    return static_cast<int>((static_cast<uint64_t>(seed_) * static_cast<uint32_t>(n)) >> 32);
+  }
+
+ private:
+  uint32_t seed_ = 0;
+};
+
+// The seed taken from a time of day: hours, minutes, seconds and hundredths.
+uint32_t SeedFromTime(const TimeOfDay& t);
+
+struct MeanieLine {
+  int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  int16_t Colour = 0;
+};
+
+struct Meanie {
+  int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  int16_t DX1 = 0, DY1 = 0, DX2 = 0, DY2 = 0;
+  std::array<MeanieLine, 15> History{};  // oldest first
+  int16_t HistoryCount = 0;
+};
+
+struct TrailPoint {
+  int16_t x = 0, y = 0;
+};
+
+struct TrailSample {
+  TrailPoint P1, P2, P3;
+};
+
+struct HighScoreEntry {
+  std::string Name;
+  double Score = 0;
+  std::string Date;
+};
+
+struct Game {
+  Game(Surface& s, Console& c, Machine& m) : surface(s), console(c), machine(m) {}
+
+  Surface& surface;
+  Console& console;
+  Machine& machine;
+  RandomGenerator random;
+
+  int Random(int n) { return random.Next(n); }
+
+  // Program-wide game variables.
+  int16_t Lives = 6;
+  int16_t Level = 1;
+  double Score = 0, HighScore = 0, LevelStartScore = 0, Coverage = 0;
+  int16_t SpeedSetting = 10, SignInSpeed = 10;
+  int16_t DelayUnit = 1;
+  bool Calibrated = false, SoundOff = false, BonusRound = false, DemoMode = false;
+  int16_t BonusCountdown = 1000;
+  int16_t GameType = 1;
+  int16_t MeanieCount = 1;
+  std::string PlayerName = "PLAYER";
+  int LastKey = 0;
+  int16_t GraphMode = 1;
+  std::string LivesText = "6", LevelText = "1", CoverageText = "0";
+  std::string ScoreText = "0", HighScoreText = "0";
+  std::string SpeedText = "10";
+
+  // Movement and trail.
+  int16_t PlayerX = 320, PlayerY = 327, PrevX = 316, PrevY = 327;
+  int16_t StepX = 0, StepY = 0, TargetX = 0, TargetY = 0;
+  int16_t AheadColour = 0;
+  int16_t TrailSteps = 0;
+  int16_t TurnCount = 0;
+  std::vector<TrailPoint> TurnList;  // grows past the seven points a trail usually needs
+
+  // Collision detection.
+  int16_t SampleCount = 0, NextSampleStep = 1;
+  bool Zapped = false, DemoHit = false;
+  int16_t HitX = 0, HitY = 0;
+  std::array<TrailSample, 277> TrailSamples{};  // used from entry 1
+
+  // Meanies.
+  std::array<Meanie, 2> Meanies{};
+  int16_t MeanieColour = 0;
+  int16_t BonusAward = 0;
+
+  // High scores (seven rows).
+  std::array<HighScoreEntry, 7> HighScoreTable{};
+};
+
+}  // namespace zorbik

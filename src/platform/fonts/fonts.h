@@ -1,0 +1,37 @@
+// Glyph tables generated at build time from Debian's font packages.
+#pragma once
+
+#include <cstdint>
+
+namespace zorbik::fonts {
+
+// A stroke glyph: its margins and a run of points; a point with x == kPenUp lifts the pen.
+constexpr int8_t kPenUp = -128;
+
+struct StrokePoint {
+  int8_t x, y;
+};
+
+struct StrokeGlyph {
+  int8_t left, right;  // advance = right - left
+  uint16_t first;      // index of the first point in the face's points
+  uint16_t count;
+};
+
+struct StrokeFace {
+  const StrokeGlyph* glyphs;  // ASCII 32..126
+  const StrokePoint* points;
+};
+
+extern const StrokeFace kTriplex;
+extern const StrokeFace kSmall;
+extern const StrokeFace kSans;
+extern const StrokeFace kGothic;
+
+// 8x8 bitmap face, ASCII 32..126 (index code - 32), one byte a row, high bit leftmost.
+extern const uint8_t kBitmap8x8[95][8];
+
+// 8x14 text-mode face, every code-page-437 code, one byte a row, high bit leftmost.
+extern const uint8_t kText8x14[256][14];
+
+}  // namespace zorbik::fonts

@@ -1,0 +1,91 @@
+// The test machine: a virtual clock that a wait advances at once, scripted keys, a log of tones
+// and published frames, and a budget after which the run ends with ScriptEnd.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace zorbik {
+
+// Thrown from a blocking call when the script's budget is spent or a read finds no key left.
+struct ScriptEnd {};
+
+struct ToneRecord {
+  int64_t startMs = 0;
+  int64_t endMs = -1;  // -1 while the tone still sounds
+  int hz = 0;
+};
+
+class HeadlessMachine : public Machine {
+ public:
+  HeadlessMachine();
+
+  // Script: codes that are waiting from the game's next read on, in order.
+  void Type(std::initializer_list<int> codes);
+  void TypeText(std::string_view text);
+  // A key without a character: 0, then its scan code.
+  void TypeScan(int scanCode);
+  // A code that lands in the key buffer when the virtual clock reaches atMs.
+  void KeyAt(int64_t atMs, int code);
+  void ScanAt(int64_t atMs, int scanCode);
+
+  // Budget: the run ends once virtual time passes this many ms, or after this many blocking calls.
+  void SetTimeBudget(int64_t ms) { timeBudgetMs_ = ms; }
+  void SetCallBudget(int64_t calls) { callBudget_ = calls; }
+  // Virtual time of day at virtual time 0.
+  void SetTimeOfDay(TimeOfDay t);
+  void SetDate(DateOfDay d) { date_ = d; }
+
+  int64_t NowMs() const { return nowUs_ / 1000; }
+  int64_t NowUs() const { return nowUs_; }
+  const std::vector<ToneRecord>& Tones() const { return tones_; }
+  void ClearTones() { tones_.clear(); }
+  int CurrentTone() const { return toneHz_; }
+  int64_t RetraceCount() const { return retraces_; }
+  int64_t WaitCount() const { return waits_; }
+  int64_t TotalWaitMs() const { return totalWaitUs_ / 1000; }
+  // The frame published by the last blocking call.
+  const Frame& LastFrame() const { return frame_; }
+  std::size_t PendingKeys() const { return buffer_.size() + scheduled_.size(); }
+
+  void Wait(int ms) override;
+  void WaitRetrace() override;
+  bool KeyWaiting() override;
+  int ReadKeyCode() override;
+  void StartTone(int hz) override;
+  void StopTone() override;
+  TimeOfDay ReadTime() override;
+  DateOfDay ReadDate() override;
+  int64_t MonotonicMicros() override { return nowUs_; }
+
+ private:
+  struct Scheduled {
+    int64_t atUs;
+    int code;
+  };
+  void Advance(int64_t us);
+  void Publish();
+  void CountCall();
+  void Deliver();
+  void Push(int code);
+
+  int64_t nowUs_ = 0;
+  int64_t timeBudgetMs_ = 10LL * 60 * 60 * 1000;
+  int64_t callBudget_ = 50'000'000;
+  int64_t calls_ = 0;
+  int64_t retraces_ = 0;
+  int64_t waits_ = 0;
+  int64_t totalWaitUs_ = 0;
+  std::deque<int> buffer_;
+  std::deque<Scheduled> scheduled_;
+  std::vector<ToneRecord> tones_;
+  int toneHz_ = 0;
+  TimeOfDay startTime_{12, 0, 0, 0};
+  DateOfDay date_{1991, 6, 14, 5};
+  Frame frame_;
+};
+
+}  // namespace zorbik

@@ -1,0 +1,18 @@
+#include "platform/machine.h"
+
+namespace zorbik {
+
+void Machine::Snapshot(Frame& frame) const {
+  if (!Attached()) return;
+  frame.graphics = surface_->GraphicsShown();
+  if (frame.graphics) {
+    frame.pixels = surface_->Pixels();
+  } else {
+    frame.cells = console_->Cells();
+    frame.cursorColumn = console_->CursorColumn();
+    frame.cursorRow = console_->CursorRow();
+    frame.cursorVisible = console_->CursorVisible();
+  }
+}
+
+}  // namespace zorbik

@@ -1,0 +1,65 @@
+// The devices the game talks to: clocks and waits, the key queue, the speaker, the display.
+// Two machines implement this: the desktop one (SDL) and a headless one for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/surface.h"
+
+namespace zorbik {
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+struct DateOfDay {
+  int year = 1990, month = 1, day = 1, weekday = 1;  // weekday 0 = Sunday
+};
+
+// A copy of what the display shows, taken at a blocking call.
+struct Frame {
+  bool graphics = false;
+  std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels{};
+  TextCells cells{};
+  int cursorColumn = 1, cursorRow = 1;
+  bool cursorVisible = true;
+};
+
+// Raised from a blocking call when the player closes the window or the process is told to stop.
+struct ProgramExit {
+  int code = 0;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // The surface and console whose picture this machine shows.
+  void Attach(const Surface& surface, const Console& console) {
+    surface_ = &surface;
+    console_ = &console;
+  }
+
+  virtual void Wait(int ms) = 0;
+  // Publishes this frame and waits for the next display refresh.
+  virtual void WaitRetrace() = 0;
+  virtual bool KeyWaiting() = 0;
+  virtual int ReadKeyCode() = 0;
+  virtual void StartTone(int hz) = 0;
+  virtual void StopTone() = 0;
+  virtual TimeOfDay ReadTime() = 0;
+  virtual DateOfDay ReadDate() = 0;
+  // A monotonic clock in microseconds (the timer chip and tick count are derived from it).
+  virtual int64_t MonotonicMicros() = 0;
+
+ protected:
+  bool Attached() const { return surface_ != nullptr && console_ != nullptr; }
+  void Snapshot(Frame& frame) const;
+
+ private:
+  const Surface* surface_ = nullptr;
+  const Console* console_ = nullptr;
+};
+
+}  // namespace zorbik

@@ -1,0 +1,99 @@
+// The 640x350 raster of colour indices and every drawing operation the game uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zorbik {
+
+class Console;
+
+constexpr int kSurfaceWidth = 640;
+constexpr int kSurfaceHeight = 350;
+
+enum Font : int16_t { FontBitmap = 0, FontTriplex = 1, FontSmall = 2, FontSans = 3, FontGothic = 4 };
+enum DrawMode : int16_t { Copy = 0, Xor = 1 };
+enum FillPattern : int16_t { Solid = 1, DotFill = 11 };
+enum TextDirection : int16_t { Horizontal = 0, Vertical = 1 };
+
+// Results of opening the display, as the game tests them.
+constexpr int16_t kGraphicsDriver = 9;
+constexpr int16_t kInvalidDriver = -4;
+constexpr int16_t kFontNotFound = -8;
+constexpr int16_t kInvalidMode = -10;
+
+class Surface {
+ public:
+  static constexpr int16_t MaxX = kSurfaceWidth - 1;
+  static constexpr int16_t MaxY = kSurfaceHeight - 1;
+
+  // LeaveGraphics blanks this console, as a mode set did.
+  explicit Surface(Console& console);
+
+  // The surface's own state back to defaults; the display mode is left alone.
+  void ResetState();
+
+  int16_t InstallDriver();
+  int16_t InstallFont(Font font);
+  // Shows the raster cleared; hands back the driver number or a failure code.
+  int16_t OpenGraphics(int16_t driver, int16_t mode);
+  void EnterGraphicsMode(int16_t mode);
+  void LeaveGraphics();
+  bool GraphicsShown() const { return graphicsShown_; }
+
+  void SetView(int left, int top, int right, int bottom, bool clip);
+  void ClearView();
+  void SetColour(int colour);
+  int Colour() const { return colour_; }
+  void SetDrawMode(DrawMode mode);
+  void SetPen(int style, int pattern, int thickness);
+  void SetFill(FillPattern pattern, int colour);
+  void SetFont(Font font, TextDirection direction, int size);
+
+  void DrawLine(int x1, int y1, int x2, int y2);
+  void DrawRectangle(int x1, int y1, int x2, int y2);
+  void DrawCircle(int x, int y, int r);
+  void FillBar(int x1, int y1, int x2, int y2);
+  void FloodFill(int x, int y, int border);
+  void PlotPixel(int x, int y, int colour);
+  void DrawText(int x, int y, std::string_view text);
+  // Width and height in pixels of a text in the current font, direction and size.
+  int TextWidth(std::string_view text) const;
+  int TextHeight() const;
+
+  std::size_t SaveSize(int x1, int y1, int x2, int y2) const;
+  void SaveImage(int x1, int y1, int x2, int y2, std::vector<uint8_t>& buffer) const;
+  void RestoreImage(int x, int y, const std::vector<uint8_t>& buffer);
+
+  // Absolute read of the visible page; off the surface reads 0.
+  int Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kSurfaceWidth || y >= kSurfaceHeight) return 0;
+    return pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)];
+  }
+  const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& Pixels() const { return pixels_; }
+
+ private:
+  void Put(int x, int y, int colour);  // absolute; write mode applied; off-surface dropped
+  void PutView(int x, int y, int colour) { Put(x + viewLeft_, y + viewTop_, colour); }
+  void ThinLine(int x1, int y1, int x2, int y2);
+  void DrawStrokeText(int x, int y, std::string_view text);
+  void DrawBitmapText(int x, int y, std::string_view text);
+
+  Console& console_;
+  std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
+  bool graphicsShown_ = false;
+  int viewLeft_ = 0, viewTop_ = 0, viewRight_ = MaxX, viewBottom_ = MaxY;
+  bool clip_ = false;
+  int colour_ = 15;
+  DrawMode drawMode_ = Copy;
+  int thickness_ = 1;
+  FillPattern fillPattern_ = Solid;
+  int fillColour_ = 15;
+  Font font_ = FontBitmap;
+  TextDirection direction_ = Horizontal;
+  int fontSize_ = 1;
+};
+
+}  // namespace zorbik
