@@ -38,6 +38,8 @@ class HeadlessMachine : public Machine {
   // Virtual time of day at virtual time 0.
   void SetTimeOfDay(TimeOfDay t);
   void SetDate(DateOfDay d) { date_ = d; }
+  void SetDisplayPresent(bool present) { displayPresent_ = present; }
+  bool DisplayPresent() const override { return displayPresent_; }
 
   int64_t NowMs() const { return nowUs_ / 1000; }
   int64_t NowUs() const { return nowUs_; }
@@ -86,6 +88,7 @@ class HeadlessMachine : public Machine {
   TimeOfDay startTime_{12, 0, 0, 0};
   DateOfDay date_{1991, 6, 14, 5};
   Frame frame_;
+  bool displayPresent_ = true;
 };
 
 }  // namespace zorbik

@@ -41,6 +41,9 @@ class Machine {
     console_ = &console;
   }
 
+  // Whether a real display could be opened; without one the game reports "Graphics error".
+  virtual bool DisplayPresent() const { return true; }
+
   virtual void Wait(int ms) = 0;
   // Publishes this frame and waits for the next display refresh.
   virtual void WaitRetrace() = 0;

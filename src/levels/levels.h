@@ -1,0 +1,12 @@
+#pragma once
+#include "game.h"
+
+namespace zorbik {
+
+// The completion test at the top of every movement step: true when the level (or bonus round) is over.
+bool LevelComplete(const Game& g);
+void CompleteLevel(Game& g);
+void LoseLife(Game& g);
+void PlayAgainMenu(Game& g);
+
+}  // namespace zorbik

@@ -1,0 +1,20 @@
+// Draws the 80x25 text cells into a 640x350 raster of colour indices with the 8x14 face.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace zorbik {
+
+using Raster = std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>;
+
+// blinkVisible: whether characters with the blink bit show in this phase; cursorOn: whether the
+// underline cursor shows in this phase (it also needs frame.cursorVisible).
+void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out);
+
+// The raster the display shows for a frame: graphics as is, text rendered.
+void RenderFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out);
+
+}  // namespace zorbik

@@ -1,0 +1,8 @@
+#pragma once
+#include "game.h"
+
+namespace zorbik {
+
+void CaptureRegion(Game& g);
+
+}  // namespace zorbik
