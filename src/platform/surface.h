@@ -3,12 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace zorbik {
-
-class Console;
 
 constexpr int kSurfaceWidth = 640;
 constexpr int kSurfaceHeight = 350;
@@ -29,8 +28,8 @@ class Surface {
   static constexpr int16_t MaxX = kSurfaceWidth - 1;
   static constexpr int16_t MaxY = kSurfaceHeight - 1;
 
-  // LeaveGraphics blanks this console, as a mode set did.
-  explicit Surface(Console& console);
+  // blankTextScreen: what LeaveGraphics does to the text screen, as a mode set did (blanks it).
+  explicit Surface(std::function<void()> blankTextScreen = {});
 
   // The surface's own state back to defaults; the display mode is left alone.
   void ResetState();
@@ -81,7 +80,7 @@ class Surface {
   void DrawStrokeText(int x, int y, std::string_view text);
   void DrawBitmapText(int x, int y, std::string_view text);
 
-  Console& console_;
+  std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
   bool graphicsShown_ = false;
   int viewLeft_ = 0, viewTop_ = 0, viewRight_ = MaxX, viewBottom_ = MaxY;
