@@ -65,7 +65,9 @@ void ExpectBanner(const TextImage& image, int left, int top, int right, int bott
       const Cell cell = ImageCell(image, column, row);
       const bool inside = column >= left && column <= right && row >= top && row <= bottom;
       if (!inside) {
-        if (exclusive) EXPECT_NE(cell.attr, letterAttr) << "column " << column << " row " << row;
+        if (exclusive) {
+          EXPECT_NE(cell.attr, letterAttr) << "column " << column << " row " << row;
+        }
         continue;
       }
       claimed.insert({column, row});
@@ -382,7 +384,7 @@ TEST_F(TextScreenTest, AKeyWithoutACharacterResetsAndSavesAndLeavesItsScanCode) 
 }
 
 TEST_F(TextScreenTest, AKeyWithACharacterReturnsWithNothingWaiting) {
-  for (int code : {'a', 'S', ' ', 13, 27}) {
+  for (int code : {int{'a'}, int{'S'}, int{' '}, 13, 27}) {
     SCOPED_TRACE(code);
     game.HighScoreTable[0] = {"ANN", 500, 3};
     machine.Type({code});

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -140,6 +138,19 @@ bool WriteWhole(int fd, std::string_view bytes) {
   return true;
 }
 
+// The whole file, or false when it cannot be opened or read (a directory, say).
+bool ReadWhole(const char* path, std::string& text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) text.clear();
+  return !failed;
+}
+
 }  // namespace
 
 std::string ScoreFileForm(double score) {
@@ -151,10 +162,9 @@ std::string ScoreFileForm(double score) {
 
 void LoadScores(Game& g) {
   if (Console::ProbeFile(kScoreFile) != 0) ResetHighScores(g);
-  std::ifstream file(kScoreFile, std::ios::binary);
   std::string text;
-  if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  ScoreReader reader(std::move(text), static_cast<bool>(file));
+  const bool opened = ReadWhole(kScoreFile, text);
+  ScoreReader reader(std::move(text), opened);
   for (HighScoreEntry& row : g.HighScoreTable) {
     row.Name = reader.Name();
     row.Score = reader.Score();
