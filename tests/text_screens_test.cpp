@@ -437,18 +437,22 @@ TEST_F(TextScreenTest, ShowClockWritesTheTimeOnceInItsPlaceAndColours) {
 
 // A picture file that artgen accepts; each case below breaks it in one way.
 std::string GoodPicture() {
-  std::string text = "# test\nname TestImage\nchar \xE2\x96\x91 176  shade\nattr . 9\nattr r 73\n";
-  text += "chars\n";
-  for (int row = 0; row < kRows; ++row) {
-    text += "|" + std::string(row == 0 ? "Hi" : "") + std::string(row == 0 ? 78 : 0, ' ');
-    if (row > 0) {
-      for (int i = 0; i < kColumns; ++i) text += "\xE2\x96\x91";
-    }
+  const std::string shade = "\xE2\x96\x91";  // U+2591, listed as 176
+  std::string text = "# test\nname TestImage\nchar " + shade + " 176  shade\nattr . 9\nattr r 73\n";
+  text += "chars\n|Hi";
+  text.append(kColumns - 2, ' ');
+  text += "|\n";
+  for (int row = 1; row < kRows; ++row) {
+    text += '|';
+    for (int i = 0; i < kColumns; ++i) text += shade;
     text += "|\n";
   }
   text += "colours\n";
-  for (int row = 0; row < kRows; ++row)
-    text += "|" + std::string(kColumns, row ? '.' : 'r') + "|\n";
+  for (int row = 0; row < kRows; ++row) {
+    text += '|';
+    text.append(kColumns, row == 0 ? 'r' : '.');
+    text += "|\n";
+  }
   return text;
 }
 
@@ -487,7 +491,9 @@ TEST_F(TextScreenTest, ArtgenTurnsAPictureIntoAnImage) {
 
 TEST_F(TextScreenTest, ArtgenStopsTheBuildOnAMalformedPicture) {
   const std::string good = GoodPicture();
-  const std::string row = "|" + std::string(kColumns, '.') + "|\n";
+  std::string row = "|";
+  row.append(kColumns, '.');
+  row += "|\n";
   const struct {
     const char* what;
     std::string picture;

@@ -155,9 +155,9 @@ bool ReadWhole(const char* path, std::string& text) {
 
 std::string ScoreFileForm(double score) {
   const double value = score == 0 ? 0.0 : score;  // never "-0"
-  char digits[40];
-  std::snprintf(digits, sizeof digits, "%.10E", value);
-  return (value < 0 ? "" : " ") + std::string(digits);
+  char text[40];
+  std::snprintf(text, sizeof text, "% .10E", value);  // a blank where a minus would go
+  return text;
 }
 
 void LoadScores(Game& g) {

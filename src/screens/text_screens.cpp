@@ -15,12 +15,6 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
-std::string TwoDigits(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
 // The score column: no decimals, right-aligned in two characters, no more than five shown.
 std::string ListedScore(double score) {
   char text[400];
@@ -79,14 +73,15 @@ void ScoreScreen(Game& g) {
   if (g.LastKey == 0) ResetHighScores(g);
 }
 
+// The hours run 24 (just after midnight), 1 to 11 a.m., 12 p.m., then " 1" to "11" p.m.
 std::string TimeText(Game& g) {
   const TimeOfDay t = g.console.ReadTime();
-  const std::string minutesSeconds = ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-  if (t.hour == 0) return "24" + minutesSeconds + " a.m.";
-  if (t.hour < 12) return std::to_string(t.hour) + minutesSeconds + " a.m.";
-  if (t.hour == 12) return "12" + minutesSeconds + " p.m.";
-  const int afternoon = t.hour - 12;
-  return (afternoon < 10 ? " " : "") + std::to_string(afternoon) + minutesSeconds + " p.m.";
+  const bool afternoon = t.hour >= 12;
+  const int hour = t.hour == 0 ? 24 : t.hour > 12 ? t.hour - 12 : t.hour;
+  char text[32];
+  std::snprintf(text, sizeof text, t.hour > 12 ? "%2d:%02d:%02d %s" : "%d:%02d:%02d %s", hour,
+                t.minute, t.second, afternoon ? "p.m." : "a.m.");
+  return text;
 }
 
 std::string DateText(Game& g) {
