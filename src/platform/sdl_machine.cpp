@@ -169,11 +169,13 @@ void SquareWaveSynth::SetTone(int64_t atUs, int hz) {
 
 void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
   constexpr double kSampleUs = 1e6 / kSampleRate;
-  constexpr double kResyncUs = 15000;
-  constexpr double kSlew = 0.02;
+  // Device clocks run a little fast or slow and callbacks jitter; a tenth of the error per
+  // buffer keeps the timeline within a few ms of the game clock without passing the jitter on.
+  constexpr double kResyncUs = 25000;
+  constexpr double kSlew = 0.1;
   std::lock_guard lock(mutex_);
-  // The buffer asked for now plays the game time one latency ago. Callbacks come in a steady
-  // rhythm on the device's clock; follow the game clock gently and jump only when far off.
+  // The buffer asked for now plays the game time one latency ago, so every change in it is
+  // already known. Follow the game clock gently and jump only when far off.
   const double target = static_cast<double>(nowUs - kLatencyUs);
   if (!started_ || std::abs(nextSampleUs_ - target) > kResyncUs) {
     nextSampleUs_ = target;
