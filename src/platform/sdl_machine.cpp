@@ -296,7 +296,7 @@ void SdlMachine::OpenAudio() {
   want.freq = SquareWaveSynth::kSampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 512;  // about 11 ms, under the synth's latency
+  want.samples = 480;  // 10 ms, well under the synth's latency
   want.callback = FillAudio;
   want.userdata = this;
   SDL_AudioSpec have{};
