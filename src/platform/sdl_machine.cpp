@@ -228,7 +228,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   // Signals end the game through its blocking calls, not through SDL's event queue.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
-  if (!OpenDisplay()) {
+  if (!OpenDisplay(options)) {
     CloseAll();
     return;
   }
@@ -239,7 +239,7 @@ SdlMachine::~SdlMachine() {
   CloseAll();
 }
 
-bool SdlMachine::OpenDisplay() {
+bool SdlMachine::OpenDisplay(const SdlOptions& options) {
   // Without this SDL quietly falls back to an invisible driver when there is no display. The
   // environment variable still wins, so a test can ask for "dummy" on purpose.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
@@ -249,14 +249,14 @@ bool SdlMachine::OpenDisplay() {
   // Without a GPU, OpenGL would run on a software rasteriser that costs more CPU and memory than
   // SDL's own software renderer, so take that one (the environment can still override).
   if (!GpuPresent()) PreferSoftwareRenderer();
-  if (!CreateWindowAndRenderer()) return false;
+  if (!CreateWindowAndRenderer(options)) return false;
   if (SoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
     PreferSoftwareRenderer();
-    if (!CreateWindowAndRenderer()) return false;
+    if (!CreateWindowAndRenderer(options)) return false;
   }
   targetsWork_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   SDL_RendererInfo info;
@@ -278,9 +278,9 @@ bool SdlMachine::OpenDisplay() {
   return true;
 }
 
-bool SdlMachine::CreateWindowAndRenderer() {
-  int width = 0, height = 0;
-  ChooseWindowSize(width, height);
+bool SdlMachine::CreateWindowAndRenderer(const SdlOptions& options) {
+  int width = options.windowWidth, height = options.windowHeight;
+  if (width <= 0 || height <= 0) ChooseWindowSize(width, height);
   window_ = SDL_CreateWindow("Zorbik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
@@ -541,7 +541,9 @@ void SdlMachine::EventLoop() {
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
     int64_t waitUs = kIdleWakeUs;
-    if (dirty_) {
+    // Until the game shows its first frame there is nothing to draw: a black picture would only
+    // hold the first real one back by a present's time.
+    if (dirty_ && frameValid_) {
       const int64_t due = lastPresentUs_ + presentIntervalUs_;
       if (now >= due) {
         Present(now);

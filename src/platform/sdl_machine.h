@@ -57,6 +57,8 @@ std::string NextScreenshotName(const std::filesystem::path& dir);
 struct SdlOptions {
   bool window = true;  // open the video subsystem and the window
   bool audio = true;   // open an audio device (with the window only)
+  // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
+  int windowWidth = 0, windowHeight = 0;
 };
 
 class SdlMachine : public Machine {
@@ -93,8 +95,8 @@ class SdlMachine : public Machine {
   };
   static constexpr std::size_t kBufferKeys = 15;
 
-  bool OpenDisplay();
-  bool CreateWindowAndRenderer();
+  bool OpenDisplay(const SdlOptions& options);
+  bool CreateWindowAndRenderer(const SdlOptions& options);
   void OpenAudio();
   void CloseAll();
   static void FillAudio(void* user, unsigned char* stream, int len);
