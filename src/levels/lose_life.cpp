@@ -25,13 +25,11 @@ void DrawBurst(Game& g) {
 }
 
 void ExplainInDemo(Game& g) {
-  // The box is text, drawn over whatever the meanies left; it puts the pixels back when it closes.
-  g.surface.SetDrawMode(Copy);
+  // The box puts back the pixels it covered when it closes, burst included.
   MessageBox(g, g.HitX - 100, g.HitY - 40, g.HitX + 110, g.HitY + 20, Blue);
   ShadowText(g, g.HitX - 90, g.HitY - 30, Yellow, FontBitmap, 1, "The meanies just got you.");
   ShadowText(g, g.HitX - 90, g.HitY - 20, Yellow, FontBitmap, 1, "You lost a life.");
   CloseMessageBox(g, "       Press Any Key", g.HitX - 90, g.HitY, g.HitX - 100, g.HitY - 40);
-  g.surface.SetDrawMode(Xor);
 }
 
 // The open trail goes back into the red area. Its first step, which reaches onto the blue edge,
