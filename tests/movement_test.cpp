@@ -9,11 +9,14 @@
 namespace zorbik {
 namespace {
 
-// A fresh field with the marker at the start point and no meanie flying, so that only the
-// player's own moves change the picture. A key typed before each move stops it after one step.
+// A fresh field with the marker at the start point. The meanie starts so far off the surface that
+// it needs well over a thousand moves to come back: the steps keep their pace, samples are taken
+// and tested, but nothing flies over the field. A key typed before a move stops it after one step.
 struct MoveFixture : GameFixture {
   MoveFixture() {
-    game.MeanieCount = 0;
+    game.MeanieCount = 1;
+    game.Meanies[0].X1 = game.Meanies[0].X2 = 30000;
+    game.Meanies[0].Y1 = game.Meanies[0].Y2 = 30000;
     game.SoundOff = true;
     DrawPlayfield(game);
     ResetPlayer(game);
@@ -160,7 +163,7 @@ TEST(Steer, ReversalOnTheFrameOnlyChangesDirection) {
 struct TurnCase {
   int trailSteps;
   int turnCount;
-  int nextSampleStep;
+  int sampleStepJump;  // how far NextSampleStep moves over the turn and the step after it
 };
 
 class TurnTest : public ::testing::TestWithParam<TurnCase> {};
@@ -172,10 +175,11 @@ TEST_P(TurnTest, RecordsACornerOnlyAfterTheFirstTrailStep) {
   f.Steps(c.trailSteps);
   ASSERT_EQ(f.game.TrailSteps, c.trailSteps);
   const int cornerY = f.game.PlayerY;
+  const int sampleStepBefore = f.game.NextSampleStep;
   f.SteerOneStep(Direction::Right);
   EXPECT_EQ(f.game.TurnCount, c.turnCount);
   EXPECT_EQ(f.game.TurnList.size(), static_cast<std::size_t>(c.turnCount));
-  EXPECT_EQ(f.game.NextSampleStep, c.nextSampleStep);
+  EXPECT_EQ(f.game.NextSampleStep - sampleStepBefore, c.sampleStepJump);
   if (c.turnCount == 2) {
     EXPECT_EQ(f.game.TurnList[1].x, 320);
     EXPECT_EQ(f.game.TurnList[1].y, cornerY);
@@ -183,9 +187,11 @@ TEST_P(TurnTest, RecordsACornerOnlyAfterTheFirstTrailStep) {
   EXPECT_EQ(f.game.PlayerX, 324);  // and the move goes on to the right
 }
 
+// At one trail step the only change is the sample of that step, taken as the next step begins;
+// a recorded corner skips it and the four after it.
 INSTANTIATE_TEST_SUITE_P(TrailLengths, TurnTest,
-                         ::testing::Values(TurnCase{1, 1, 1}, TurnCase{2, 2, 6},
-                                           TurnCase{5, 2, 6}));
+                         ::testing::Values(TurnCase{1, 1, 1}, TurnCase{2, 2, 5},
+                                           TurnCase{5, 2, 5}));
 
 struct LaneCase {
   Direction direction;
