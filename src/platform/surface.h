@@ -12,7 +12,13 @@ namespace zorbik {
 constexpr int kSurfaceWidth = 640;
 constexpr int kSurfaceHeight = 350;
 
-enum Font : int16_t { FontBitmap = 0, FontTriplex = 1, FontSmall = 2, FontSans = 3, FontGothic = 4 };
+enum Font : int16_t {
+  FontBitmap = 0,
+  FontTriplex = 1,
+  FontSmall = 2,
+  FontSans = 3,
+  FontGothic = 4
+};
 enum DrawMode : int16_t { Copy = 0, Xor = 1 };
 enum FillPattern : int16_t { Solid = 1, DotFill = 11 };
 enum TextDirection : int16_t { Horizontal = 0, Vertical = 1 };

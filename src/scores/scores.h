@@ -1,0 +1,8 @@
+#pragma once
+#include "game.h"
+
+namespace zorbik {
+
+void LoadScores(Game& g);
+
+}  // namespace zorbik
