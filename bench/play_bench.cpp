@@ -1,0 +1,78 @@
+// The costs of play that the frame rate leans on: a capture, and a meanie step with a full hit
+// test.
+#include <benchmark/benchmark.h>
+
+#include "game.h"
+#include "platform/console.h"
+#include "platform/headless_machine.h"
+#include "platform/surface.h"
+#include "play/capture.h"
+#include "play/collision.h"
+#include "play/meanies.h"
+#include "play/playfield.h"
+
+namespace zorbik {
+namespace {
+
+struct BenchGame {
+  HeadlessMachine machine;
+  Console console{machine};
+  Surface surface{[this] { console.SetTextMode(); }};
+  Game game{surface, console, machine};
+
+  BenchGame() {
+    machine.Attach(surface, console);
+    surface.OpenGraphics(kGraphicsDriver, 1);
+    DrawPlayfield(game);
+    game.SoundOff = true;
+  }
+};
+
+constexpr int kRed = 4;
+
+// A fresh red area with a straight cut through its middle: the fill takes about half of it,
+// then the grid is counted.
+void BM_CaptureHalfTheField(benchmark::State& state) {
+  BenchGame b;
+  Game& g = b.game;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.surface.SetDrawMode(Copy);
+    g.surface.SetFill(Solid, kRed);
+    g.surface.FillBar(40, 30, 600, 321);
+    g.TurnList = {{300, 324}};
+    g.TurnCount = 1;
+    g.PlayerX = 300;
+    g.PlayerY = 27;
+    g.TrailSteps = 90;
+    g.Score = 0;
+    state.ResumeTiming();
+    CaptureRegion(g);
+  }
+  benchmark::DoNotOptimize(g.Coverage);
+}
+BENCHMARK(BM_CaptureHalfTheField)->Unit(benchmark::kMicrosecond);
+
+// One meanie move without a pause, then the hit test over a full table of samples on the red
+// area (none of them hit, so every point is probed and nothing stops the walk).
+void BM_MeanieStepWithFullHitTest(benchmark::State& state) {
+  BenchGame b;
+  Game& g = b.game;
+  g.SpeedSetting = 0;
+  PlaceMeanies(g);
+  for (int i = 1; i <= 276; ++i) {
+    const auto x = static_cast<int16_t>(44 + 2 * i), y = static_cast<int16_t>(300);
+    g.TrailSamples[static_cast<std::size_t>(i)] = {
+        {x, y}, {x, static_cast<int16_t>(y + 1)}, {x, static_cast<int16_t>(y + 2)}};
+  }
+  g.SampleCount = 276;
+  for (auto _ : state) {
+    StepMeanies(g);
+    g.Zapped = false;
+  }
+  benchmark::DoNotOptimize(g.HitX);
+}
+BENCHMARK(BM_MeanieStepWithFullHitTest)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zorbik
