@@ -5,6 +5,7 @@
 #include "game.h"
 #include "platform/console.h"
 #include "platform/headless_machine.h"
+#include "platform/palette.h"
 #include "platform/surface.h"
 #include "play/capture.h"
 #include "play/collision.h"
@@ -28,8 +29,6 @@ struct BenchGame {
   }
 };
 
-constexpr int kRed = 4;
-
 // A fresh red area with a straight cut through its middle: the fill takes about half of it,
 // then the grid is counted.
 void BM_CaptureHalfTheField(benchmark::State& state) {
@@ -38,7 +37,7 @@ void BM_CaptureHalfTheField(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     g.surface.SetDrawMode(Copy);
-    g.surface.SetFill(Solid, kRed);
+    g.surface.SetFill(Solid, Red);
     g.surface.FillBar(40, 30, 600, 321);
     g.TurnList = {{300, 324}};
     g.TurnCount = 1;

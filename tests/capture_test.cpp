@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "platform/palette.h"
 #include "play/meanies.h"
 #include "play/playfield.h"
 #include "screens/hud.h"
 
 namespace zorbik {
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kGreen = 2;
-constexpr int kRed = 4;
-constexpr int kWhite = 15;
 
 struct Point {
   int x, y;
@@ -54,12 +50,12 @@ struct Field : GameFixture {
   void CoverGridPoints(int count) {
     surface.SetDrawMode(Copy);
     for (int y = 36; y <= 324 && count > 0; y += 5) {
-      for (int x = 44; x < 594 && count > 0; x += 10, --count) surface.PlotPixel(x, y, kGreen);
+      for (int x = 44; x < 594 && count > 0; x += 10, --count) surface.PlotPixel(x, y, Green);
     }
   }
 
   int At(int x, int y) const { return ColourProbe(game, x, y); }
-  bool Filled(Point p) const { return At(p.x, p.y) != kRed && At(p.x, p.y) != kBlue; }
+  bool Filled(Point p) const { return At(p.x, p.y) != Red && At(p.x, p.y) != Blue; }
 };
 
 class CaptureTest : public ::testing::Test {
@@ -86,11 +82,11 @@ class CaptureSideTest : public CaptureTest, public ::testing::WithParamInterface
 TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
   const SideCase& c = GetParam();
   g.surface.SetDrawMode(Copy);
-  for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, kGreen);
-  for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, kGreen);
+  for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, Green);
+  for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, Green);
   Capture(c.trail);
   EXPECT_TRUE(Filled(c.filled)) << "colour " << At(c.filled.x, c.filled.y);
-  EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), kRed);
+  EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), Red);
 }
 
 // n probe points beside a vertical cut at x, 2 pixels apart, on the row y, from dx away outwards.
@@ -170,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureTest, VerticalTieAt320SeedsOnTheCutItself) {
   CaptureWithoutFill();
   // The seed lands on the Blue trail, so only the seed pixel takes the fill.
-  EXPECT_NE(At(320, 175), kBlue);
-  EXPECT_NE(At(320, 175), kRed);
-  EXPECT_EQ(At(319, 175), kBlue);
-  EXPECT_EQ(At(321, 175), kBlue);
-  EXPECT_EQ(At(316, 175), kRed);
-  EXPECT_EQ(At(324, 175), kRed);
+  EXPECT_NE(At(320, 175), Blue);
+  EXPECT_NE(At(320, 175), Red);
+  EXPECT_EQ(At(319, 175), Blue);
+  EXPECT_EQ(At(321, 175), Blue);
+  EXPECT_EQ(At(316, 175), Red);
+  EXPECT_EQ(At(324, 175), Red);
 }
 
 TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
@@ -183,8 +179,8 @@ TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
   g.NextSampleStep = 30;
   g.Zapped = true;
   Capture({{200, 324}, {200, 150}, {604, 150}});
-  for (int y = 152; y <= 321; y += 7) EXPECT_EQ(At(200, y), kBlue) << y;
-  for (int x = 200; x <= 600; x += 9) EXPECT_EQ(At(x, 150), kBlue) << x;
+  for (int y = 152; y <= 321; y += 7) EXPECT_EQ(At(200, y), Blue) << y;
+  for (int x = 200; x <= 600; x += 9) EXPECT_EQ(At(x, 150), Blue) << x;
   EXPECT_EQ(g.TrailSteps, 0);
   EXPECT_EQ(g.TurnCount, 0);
   EXPECT_EQ(g.SampleCount, 0);
@@ -198,7 +194,7 @@ TEST_F(CaptureTest, SeedOffTheSurfaceFillsNothing) {
   for (int y = 30; y <= 321; ++y) {
     for (int x = 40; x <= 600; ++x) {
       const int colour = At(x, y);
-      ASSERT_TRUE(colour == kRed || colour == kBlue) << x << "," << y << " shows " << colour;
+      ASSERT_TRUE(colour == Red || colour == Blue) << x << "," << y << " shows " << colour;
     }
   }
 }
@@ -215,7 +211,7 @@ uint32_t SeedGiving(int value) {
 TEST(CaptureFill, ColourIsNeverRedOrBlue) {
   struct {
     int drawn, shown;
-  } const cases[] = {{kRed, kGreen}, {kBlue, kWhite}, {7, 7}, {0, 0}, {kWhite, kWhite}};
+  } const cases[] = {{Red, Green}, {Blue, White}, {7, 7}, {0, 0}, {White, White}};
   for (const auto& c : cases) {
     Field field;
     field.game.random.Seed(SeedGiving(c.drawn));
@@ -281,7 +277,7 @@ TEST_F(CaptureTest, WorkedExample) {
 }
 
 TEST_F(CaptureTest, WhollyCoveredFieldShowsTen) {
-  g.surface.SetFill(Solid, kGreen);
+  g.surface.SetFill(Solid, Green);
   g.surface.FillBar(40, 30, 600, 321);
   Capture({{320, 324}, {320, 27}});
   EXPECT_EQ(g.Coverage, 105);
@@ -391,9 +387,9 @@ TEST_F(CaptureTest, MeanieCopiesAreGoneBeforeTheFill) {
     for (int x = 40; x <= 600; ++x) {
       const int colour = At(x, y);
       if (x >= 199 && x <= 201) {
-        ASSERT_EQ(colour, kBlue) << x << "," << y;
+        ASSERT_EQ(colour, Blue) << x << "," << y;
       } else {
-        ASSERT_EQ(colour, x < 200 ? fill : kRed) << x << "," << y;
+        ASSERT_EQ(colour, x < 200 ? fill : Red) << x << "," << y;
       }
     }
   }

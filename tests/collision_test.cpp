@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "platform/palette.h"
 #include "play/meanies.h"
 #include "play/movement.h"
 #include "play/playfield.h"
 
 namespace zorbik {
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kGreen = 2;
 
 TrailPoint P(int x, int y) {
   return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
@@ -29,7 +26,7 @@ class CollisionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The red area alone, so that every sample point starts undisturbed.
-    f.surface.SetFill(Solid, kRed);
+    f.surface.SetFill(Solid, Red);
     f.surface.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
     f.surface.SetDrawMode(Copy);
   }
@@ -42,7 +39,7 @@ class CollisionTest : public ::testing::Test {
     }
     g.SampleCount = static_cast<int16_t>(n);
   }
-  void Mark(TrailPoint p, int colour = kGreen) { f.surface.PlotPixel(p.x, p.y, colour); }
+  void Mark(TrailPoint p, int colour = Green) { f.surface.PlotPixel(p.x, p.y, colour); }
 
   GameFixture f;
   Game& g = f.game;
@@ -161,7 +158,7 @@ TEST_F(CollisionTest, OnlyRedAndBlueAreUndisturbed) {
     FillTable(4);
     Mark(g.TrailSamples[3].P2, colour);
     CheckTrailHits(g);
-    EXPECT_EQ(g.Zapped, colour != kRed && colour != kBlue) << "colour " << colour;
+    EXPECT_EQ(g.Zapped, colour != Red && colour != Blue) << "colour " << colour;
   }
 }
 

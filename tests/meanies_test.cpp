@@ -8,6 +8,7 @@
 #include <set>
 
 #include "game_fixture.h"
+#include "platform/palette.h"
 
 namespace zorbik {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // Draws lines in Xor on a blank raster, as the meanie copies should stand.
 std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> XorOfCopies(const Meanie& m) {
   Surface s;
-  s.SetPen(0, 0, 2);
+  s.SetPen(Solid, 0, 2);
   s.SetDrawMode(Xor);
   for (int i = 0; i < m.HistoryCount; ++i) {
     const MeanieLine& line = m.History[static_cast<std::size_t>(i)];
@@ -80,7 +81,7 @@ TEST_F(MeanieTest, EraseMeaniesLeavesTheSurfaceAsItWas) {
     lg.SpeedSetting = 0;
     lg.MeanieCount = static_cast<int16_t>(count);
     PlaceMeanies(lg);
-    lg.surface.SetFill(Solid, 4);
+    lg.surface.SetFill(Solid, Red);
     lg.surface.FillBar(40, 30, 600, 321);
     const auto before = lg.surface.Pixels();
     for (int i = 0; i < 23; ++i) StepMeanies(lg);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/palette.h"
 #include "play/meanies.h"
 #include "play/movement.h"
 #include "play/playfield.h"
@@ -16,11 +17,6 @@
 namespace zorbik {
 
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kGreen = 2;
-constexpr int kRed = 4;
-constexpr int kWhite = 15;
 
 // The seed steps off the trail by this much; a horizontal straight cut steps one pixel more.
 constexpr int kSeedOffset = 4;
@@ -41,7 +37,7 @@ bool OnSurface(Point p) {
 }
 
 bool IsRed(const Game& g, int x, int y) {
-  return ColourProbe(g, x, y) == kRed;
+  return ColourProbe(g, x, y) == Red;
 }
 
 // How many points of the turn list are held: never more than the list really has.
@@ -136,7 +132,7 @@ class RegionMap {
   }
   void Visit(int x, int y, uint8_t label) {
     if (!OnSurface({x, y}) || label_[Index(x, y)] != 0) return;
-    if (ColourProbe(g_, x, y) == kBlue) return;
+    if (ColourProbe(g_, x, y) == Blue) return;
     label_[Index(x, y)] = label;
     stack_.push_back({x, y});
   }
@@ -171,7 +167,7 @@ Point SmallerRegionSeed(const Game& g, int n, Point seed) {
                    [](const Side& l, const Side& r) { return l.length > r.length; });
 
   RegionMap regions(g);
-  auto usable = [&](Point p) { return OnSurface(p) && ColourProbe(g, p.x, p.y) != kBlue; };
+  auto usable = [&](Point p) { return OnSurface(p) && ColourProbe(g, p.x, p.y) != Blue; };
   for (const Side& side : sides) {
     if (!usable(side.a) || !usable(side.b)) continue;
     regions.Clear();
@@ -244,8 +240,8 @@ void CaptureRegion(Game& g) {
 
   // Never Red or Blue, which the rules read; Green and White come up twice as often.
   int fillColour = g.Random(16);
-  if (fillColour == kRed) fillColour = kGreen;
-  if (fillColour == kBlue) fillColour = kWhite;
+  if (fillColour == Red) fillColour = Green;
+  if (fillColour == Blue) fillColour = White;
   s.SetFill(Solid, fillColour);
 
   // The last point recorded before the end goes in; the rules below may move it.
@@ -253,7 +249,7 @@ void CaptureRegion(Game& g) {
   Point seed = recorded > 0 ? Turn(g, recorded) : Point{g.PlayerX, g.PlayerY};
 
   EraseMeanies(g);
-  FinishTrail(g, kBlue);
+  FinishTrail(g, Blue);
   const int n = HeldTurns(g);
   const bool fill = n >= 2;
   if (fill) seed = ChooseSeed(g, n, seed);
@@ -262,8 +258,8 @@ void CaptureRegion(Game& g) {
 
   // A seed that the rules put off the surface fills nothing.
   if (fill && OnSurface(seed)) {
-    s.PlotPixel(seed.x, seed.y, kWhite);
-    s.FloodFill(seed.x, seed.y, kBlue);
+    s.PlotPixel(seed.x, seed.y, White);
+    s.FloodFill(seed.x, seed.y, Blue);
   }
 
   double covered = CountCoveredGridPoints(g);

@@ -4,21 +4,20 @@
 
 #include <algorithm>
 
+#include "platform/palette.h"
 #include "play/playfield.h"
 
 namespace zorbik {
 
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
 // Entries 1 to 276 of the table are used; entry 0 stays unused.
 constexpr int kSampleCapacity =
     static_cast<int>(std::tuple_size_v<decltype(Game::TrailSamples)>) - 1;
 
 bool Disturbed(const Game& g, TrailPoint p) {
   const int colour = ColourProbe(g, p.x, p.y);
-  return colour != kRed && colour != kBlue;
+  return colour != Red && colour != Blue;
 }
 
 TrailPoint At(int x, int y) {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/palette.h"
 #include "play/collision.h"
 
 namespace zorbik {
 
 namespace {
 
-constexpr int kSolidLine = 0;
 constexpr int kMeanieThickness = 2;
 constexpr int kCopies = 15;
 
@@ -114,7 +114,7 @@ void StepMeanies(Game& g) {
   for (int i = 0; i < active; ++i) {
     Meanie& m = g.Meanies[static_cast<std::size_t>(i)];
     if (pause > 0) g.console.Wait(pause);
-    s.SetPen(kSolidLine, 0, kMeanieThickness);
+    s.SetPen(Solid, 0, kMeanieThickness);
     Bounce(g, m);
     LimitSpan(g, m);
     g.MeanieColour = PickColour(g);
@@ -141,7 +141,7 @@ void EraseMeanies(Game& g) {
   // itself; the meanie copies are not on that playfield.
   if (g.BonusRound) return;
   Surface& s = g.surface;
-  s.SetPen(kSolidLine, 0, kMeanieThickness);
+  s.SetPen(Solid, 0, kMeanieThickness);
   // Every copy went on in Xor, so only Xor takes it off again.
   s.SetDrawMode(Xor);
   const int active = ActiveMeanies(g);
