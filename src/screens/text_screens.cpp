@@ -40,7 +40,15 @@ void TitleScreen(Game& g) {
   c.MoveCursor(1, 25);
 }
 
-// The score listing comes with the high-score table.
+// The score listing, the scroll-in and the clock come with the high-score table.
 void ScoreScreen(Game&) {}
+void ScrollIn(Game&, const TextImage&) {}
+std::string TimeText(Game&) {
+  return {};
+}
+std::string DateText(Game&) {
+  return {};
+}
+void ShowClock(Game&, const ClockPlace&) {}
 
 }  // namespace zorbik
