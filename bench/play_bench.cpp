@@ -29,9 +29,10 @@ struct BenchGame {
   }
 };
 
-// A fresh red area with a straight cut through its middle: the fill takes about half of it,
-// then the grid is counted.
-void BM_CaptureHalfTheField(benchmark::State& state) {
+// A fresh red area with a straight cut at x: at 300 the fill takes about half of it; at 320 the
+// cut ties and seeds on the trail itself, so nothing but the seed pixel is filled and what is
+// left is the capture's own work (the erase, the Blue trail, the probes, the grid, the HUD).
+void CaptureAt(benchmark::State& state, int16_t x) {
   BenchGame b;
   Game& g = b.game;
   for (auto _ : state) {
@@ -39,9 +40,9 @@ void BM_CaptureHalfTheField(benchmark::State& state) {
     g.surface.SetDrawMode(Copy);
     g.surface.SetFill(Solid, Red);
     g.surface.FillBar(40, 30, 600, 321);
-    g.TurnList = {{300, 324}};
+    g.TurnList = {{x, 324}};
     g.TurnCount = 1;
-    g.PlayerX = 300;
+    g.PlayerX = x;
     g.PlayerY = 27;
     g.TrailSteps = 90;
     g.Score = 0;
@@ -50,7 +51,14 @@ void BM_CaptureHalfTheField(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(g.Coverage);
 }
+void BM_CaptureHalfTheField(benchmark::State& state) {
+  CaptureAt(state, 300);
+}
+void BM_CaptureWithoutFill(benchmark::State& state) {
+  CaptureAt(state, 320);
+}
 BENCHMARK(BM_CaptureHalfTheField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureWithoutFill)->Unit(benchmark::kMicrosecond);
 
 // One meanie move without a pause, then the hit test over a full table of samples on the red
 // area (none of them hit, so every point is probed and nothing stops the walk).

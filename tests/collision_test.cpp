@@ -31,10 +31,10 @@ class CollisionTest : public ::testing::Test {
     f.surface.SetDrawMode(Copy);
   }
 
-  // Entries 1 to n, each a short vertical run of its own on a row of its own.
+  // Entries 1 to n, each a short vertical run of its own, fifty to a band of rows.
   void FillTable(int n) {
     for (int i = 1; i <= n; ++i) {
-      const int x = 100 + 10 * i, y = 50 + 10 * i;
+      const int x = 50 + 10 * (i % 50), y = 40 + 10 * (i / 50);
       g.TrailSamples[static_cast<std::size_t>(i)] = {P(x, y), P(x, y + 1), P(x, y + 2)};
     }
     g.SampleCount = static_cast<int16_t>(n);
@@ -225,7 +225,7 @@ TEST(TrailSamples, NoneAtACornerAndTheFourStepsAfterIt) {
   m.DX1 = m.DY1 = m.DX2 = m.DY2 = 0;
 
   // Each step takes 10 ms; the keys land while the marker is on the red area.
-  f.machine.ScanAt(150, 77);  // right
+  f.machine.ScanAt(f.machine.NowMs() + 150, 77);  // right
   Steer(g, Direction::Up);
   ASSERT_EQ(f.console.ReadKeyCode(), 0);
   ASSERT_EQ(f.console.ReadKeyCode(), 77);
