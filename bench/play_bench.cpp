@@ -60,6 +60,29 @@ void BM_CaptureWithoutFill(benchmark::State& state) {
 BENCHMARK(BM_CaptureHalfTheField)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureWithoutFill)->Unit(benchmark::kMicrosecond);
 
+// A trail of eight points, more than the seed rules know: the capture weighs the two regions
+// the trail parts before it fills the smaller.
+void BM_CaptureOfEightPoints(benchmark::State& state) {
+  BenchGame b;
+  Game& g = b.game;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.surface.SetDrawMode(Copy);
+    g.surface.SetFill(Solid, Red);
+    g.surface.FillBar(40, 30, 600, 321);
+    g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270},
+                  {180, 270}, {180, 240}, {220, 240}};
+    g.TurnCount = 7;
+    g.PlayerX = 220;
+    g.PlayerY = 27;
+    g.TrailSteps = 90;
+    state.ResumeTiming();
+    CaptureRegion(g);
+  }
+  benchmark::DoNotOptimize(g.Coverage);
+}
+BENCHMARK(BM_CaptureOfEightPoints)->Unit(benchmark::kMicrosecond);
+
 // One meanie move without a pause, then the hit test over a full table of samples on the red
 // area (none of them hit, so every point is probed and nothing stops the walk).
 void BM_MeanieStepWithFullHitTest(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "play/capture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -101,9 +102,11 @@ Point StraightCutSeed(const Game& g, Point seed) {
 }
 
 // The regions that the Blue lines bound, labelled one at a time, with the red pixels of each.
+// It reads the raster as ColourProbe does, straight, but pixel by pixel over a whole region.
 class RegionMap {
  public:
-  explicit RegionMap(const Game& g) : g_(g), label_(kSurfaceWidth * kSurfaceHeight, 0) {}
+  explicit RegionMap(const Game& g)
+      : pixels_(g.surface.Pixels()), label_(kSurfaceWidth * kSurfaceHeight, 0) {}
 
   int LabelAt(Point p) const { return label_[Index(p.x, p.y)]; }
 
@@ -115,7 +118,7 @@ class RegionMap {
     while (!stack_.empty()) {
       const Point q = stack_.back();
       stack_.pop_back();
-      if (IsRed(g_, q.x, q.y)) ++red;
+      if (pixels_[Index(q.x, q.y)] == Red) ++red;
       Visit(q.x - 1, q.y, label);
       Visit(q.x + 1, q.y, label);
       Visit(q.x, q.y - 1, label);
@@ -131,13 +134,14 @@ class RegionMap {
     return static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x);
   }
   void Visit(int x, int y, uint8_t label) {
-    if (!OnSurface({x, y}) || label_[Index(x, y)] != 0) return;
-    if (ColourProbe(g_, x, y) == Blue) return;
-    label_[Index(x, y)] = label;
+    if (!OnSurface({x, y})) return;
+    const std::size_t i = Index(x, y);
+    if (label_[i] != 0 || pixels_[i] == Blue) return;
+    label_[i] = label;
     stack_.push_back({x, y});
   }
 
-  const Game& g_;
+  const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& pixels_;
   std::vector<uint8_t> label_;
   std::vector<Point> stack_;
 };

@@ -137,8 +137,8 @@ void StepMeanies(Game& g) {
 }
 
 void EraseMeanies(Game& g) {
-  // The bonus lines that stand in for the meanies in a bonus round are taken off by the round
-  // itself; the meanie copies are not on that playfield.
+  // No meanie copy stands on a bonus round's field; taking off the round's own lines belongs
+  // here once the round keeps them.
   if (g.BonusRound) return;
   Surface& s = g.surface;
   s.SetPen(Solid, 0, kMeanieThickness);
