@@ -118,6 +118,7 @@ TEST_P(CompleteLevelCase, PaysAndAnnouncesWhatFollows) {
   g.Score = kScore;
   g.LevelStartScore = kStartScore;
   g.Lives = kLives;
+  g.LivesText = std::to_string(kLives);
   f.StopAfter(5000);  // no key comes: the run ends while "Press any key" blinks
 
   ASSERT_FALSE(f.Run([&] { CompleteLevel(g); }));
@@ -223,24 +224,31 @@ TEST(CompleteLevel, ABonusRoundOpensWithTheCountdownBoxAndAShortHud) {
   EXPECT_EQ(f.CountColour({40, 330, 230, 349}, White), 0) << "no lives or level either";
 }
 
-// The key that ends "Press any key" is the main loop's next command: a cursor key there moves
-// the marker on the new field.
+// The key that ends "Press any key" is the main loop's next command: a down key there moves the
+// marker on the new field, whether it is a letter or a cursor key with its two codes.
 TEST(CompleteLevel, ADirectionKeyAtPressAnyKeyStartsTheNextMove) {
-  PlayingGame f;
-  Game& g = f.game;
-  g.Level = 1;
-  g.Coverage = 66;                                 // as a capture has just left it
-  f.machine.ScanAt(f.machine.NowMs() + 3000, 80);  // Down, while "Press any key" blinks
-  f.StopAfter(8000);
+  for (const bool cursorKey : {false, true}) {
+    PlayingGame f;
+    Game& g = f.game;
+    g.Level = 1;
+    g.Coverage = 66;  // as a capture has just left it
+    const int64_t blinking = f.machine.NowMs() + 3000;
+    if (cursorKey) {
+      f.machine.ScanAt(blinking, 80);
+    } else {
+      f.machine.KeyAt(blinking, 'P');
+    }
+    f.StopAfter(8000);
 
-  EXPECT_FALSE(f.Run([&] {
-    Steer(g, Direction::Left);
-    MainLoop(g);
-  }));
+    EXPECT_FALSE(f.Run([&] {
+      Steer(g, Direction::Left);
+      MainLoop(g);
+    }));
 
-  EXPECT_EQ(g.Level, 2);
-  EXPECT_EQ(g.PlayerX, 320);
-  EXPECT_EQ(g.PlayerY, 333) << "the marker went down to its lane";
+    EXPECT_EQ(g.Level, 2);
+    EXPECT_EQ(g.PlayerX, 320);
+    EXPECT_EQ(g.PlayerY, 333) << (cursorKey ? "cursor key" : "letter") << ": the marker went down";
+  }
 }
 
 TEST(CompleteLevel, SoundsTheFanfareTheRumbleAndTheLevelEndSignal) {

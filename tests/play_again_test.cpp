@@ -45,10 +45,11 @@ TEST(PanelBackdrop, RisesInThirtyOneFramesWithItsRumble) {
       {0, 0, Blue},      {639, 349, Blue},  {109, 160, Blue},  {110, 80, Red},    {555, 240, Red},
       {556, 90, Black},  {570, 100, Black}, {571, 100, Blue},  {570, 250, Black}, {571, 250, Blue},
       {300, 250, Black}, {300, 251, Blue},  {121, 241, Black}, {119, 245, Blue},  {555, 85, Red},
-      {556, 85, Green},  {569, 81, Green},  {570, 85, Blue},   {556, 80, Blue},   {556, 79, Blue},
+      {556, 85, Blue},   {569, 81, Blue},   {570, 85, Blue},   {556, 80, Blue},   {556, 79, Blue},
   };
   for (const Spot& s : spots) EXPECT_EQ(f.Pixel(s.x, s.y), s.colour) << s.x << "," << s.y;
-  EXPECT_EQ(f.CountColour({556, 81, 569, 89}, Green), 14 * 9) << "never painted";
+  // The last frame leaves this corner alone; the frame before it left its blue band there.
+  EXPECT_EQ(f.CountColour({556, 81, 569, 89}, Blue), 14 * 9);
 
   // The view is the whole screen again.
   f.surface.PlotPixel(3, 3, White);
