@@ -113,13 +113,13 @@ struct Game {
   int16_t MeanieColour = 0;
   int16_t BonusAward = 0;
 
-  // High scores (seven rows).
-  std::array<HighScoreEntry, 7> HighScoreTable{};
-
   // The precision timer and the chip it reads; a test may point timerChip at a scripted chip.
   PrecisionTimer Timer;
   MachineTimerChip machineTimerChip{machine};
   TimerChip* timerChip = &machineTimerChip;
+
+  // High scores (seven rows).
+  std::array<HighScoreEntry, 7> HighScoreTable{};
 };
 
 }  // namespace zorbik
