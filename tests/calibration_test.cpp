@@ -115,18 +115,24 @@ TEST(SpeedCalibration, DrawsTheStopwatch) {
     EXPECT_EQ(s.Pixel(x, 108), Black);
     EXPECT_EQ(s.Pixel(x, 212), Black);
   }
-  // The shadow's lower right rim: dots of LightGray on Black, outside the dial.
+  // The shadow's right and lower rim: dots of LightGray on Black, outside the dial.
   int gray = 0;
-  for (int y = 200; y < 208; ++y) {
-    for (int x = 384; x < 392; ++x) {
+  for (int y = 156; y <= 167; ++y) {
+    for (int x = 406; x <= 413; ++x) {
       const int p = s.Pixel(x, y);
       EXPECT_TRUE(p == LightGray || p == Black) << x << "," << y << " is " << p;
       gray += p == LightGray ? 1 : 0;
     }
   }
-  EXPECT_GT(gray, 0);
+  EXPECT_GE(gray, 10);
+  for (int x = 330; x <= 345; ++x) {
+    EXPECT_EQ(s.Pixel(x, 223), Black) << x;
+    EXPECT_EQ(s.Pixel(x, 228), Blue) << x;
+  }
   // No shadow shows on the upper left of the dial.
-  EXPECT_EQ(s.Pixel(258, 130), Blue);
+  EXPECT_EQ(s.Pixel(262, 110), Blue);
+  EXPECT_EQ(s.Pixel(325, 97), Blue);
+  EXPECT_EQ(s.Pixel(325, 99), White);
 
   auto countIn = [&](int x1, int y1, int x2, int y2, int colour) {
     int n = 0;
