@@ -183,5 +183,25 @@ TEST(SpeedCalibration, RunsForTheFirstGameOnly) {
   }
 }
 
+// A whole run: the first game is measured, the games started again from the play-again menu
+// (with the same options, then with changed ones) are not.
+TEST(SpeedCalibration, ASecondGameShowsNoStopwatch) {
+  GameFixture f;
+  FixedIntervalChip chip(5'000'000);
+  f.game.timerChip = &chip;
+  f.machine.Type({' '});
+  f.machine.TypeText("BOB\r5\rY\r1\r");
+  f.machine.Type({27, 'Y', 27, 'R'});
+  f.machine.TypeText("7\rN\r2\r");
+  f.machine.SetTimeBudget(60'000);
+  EXPECT_THROW(RunProgram(f.game), ScriptEnd);
+  EXPECT_EQ(f.machine.PendingKeys(), 0u) << "both new games were started";
+  EXPECT_EQ(f.game.SpeedSetting, 7);
+  // Two overhead measurements at start-up and one calibration.
+  EXPECT_EQ(chip.restarts, 3);
+  EXPECT_EQ(f.game.DelayUnit, 2);
+  EXPECT_TRUE(f.surface.GraphicsShown());
+}
+
 }  // namespace
 }  // namespace zorbik
