@@ -54,7 +54,7 @@ struct TrailSample {
 struct HighScoreEntry {
   std::string Name;
   double Score = 0;
-  std::string Date;
+  int16_t Level = 0;
 };
 
 struct Game {

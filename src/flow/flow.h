@@ -9,8 +9,8 @@ namespace zorbik {
 
 // Runs the program from start-up on; returns the exit code (ProgramExit may also end it).
 int RunProgram(Game& g);
-void StartGraphics(Game& g, int16_t& openResult);
-void TitleScreen(Game& g);
+// Opens the graphics surface and sets the games start values; false on "Graphics error".
+bool StartGraphics(Game& g);
 void OpenGame(Game& g);
 void MainLoop(Game& g);
 // The direction a main-loop key code asks for; nothing for a code that moves nothing.

@@ -3,7 +3,8 @@
 
 namespace zorbik {
 
-// The completion test at the top of every movement step: true when the level (or bonus round) is over.
+// The completion test at the top of every movement step: true when the level (or bonus round) is
+// over.
 bool LevelComplete(const Game& g);
 void CompleteLevel(Game& g);
 void LoseLife(Game& g);

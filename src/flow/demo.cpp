@@ -1,0 +1,8 @@
+#include "flow/demo.h"
+
+namespace zorbik {
+
+// The scripted demonstration comes last; until then R just shows the title again.
+void Demonstration(Game&) {}
+
+}  // namespace zorbik

@@ -1,0 +1,164 @@
+#include <cctype>
+#include <cstdio>
+
+#include "flow/demo.h"
+#include "flow/flow.h"
+#include "levels/levels.h"
+#include "play/bonus.h"
+#include "play/meanies.h"
+#include "play/movement.h"
+#include "play/playfield.h"
+#include "scores/scores.h"
+#include "screens/hud.h"
+#include "screens/signin.h"
+#include "screens/text_screens.h"
+#include "timing/calibration.h"
+#include "timing/timer.h"
+
+namespace zorbik {
+
+namespace {
+
+constexpr int kSpace = 32;
+constexpr int kEsc = 27;
+
+// The start values that StartGraphics gives the game.
+void SetStartValues(Game& g) {
+  g.PrevX = static_cast<int16_t>(g.PlayerX - 4);
+  g.PrevY = g.PlayerY;
+  g.GraphMode = 1;
+  g.Level = 1;
+  g.HighScore = 0;
+  g.LevelStartScore = 0;
+  g.Coverage = 0;
+  g.DelayUnit = 1;
+  g.MeanieCount = 1;
+  g.TrailSteps = 0;
+  g.TurnCount = 0;
+  g.TurnList.clear();
+  g.SampleCount = 0;
+  g.NextSampleStep = 1;
+  g.HitX = 0;
+  g.HitY = 0;
+  g.Zapped = false;
+  for (Meanie& m : g.Meanies) m.HistoryCount = 0;
+  g.MeanieColour = 0;
+  g.BonusAward = 0;
+  g.BonusRound = false;
+  g.DemoMode = false;
+  g.Calibrated = false;
+}
+
+int UpperCase(int code) {
+  return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+}
+
+}  // namespace
+
+uint32_t SeedFromTime(const TimeOfDay& t) {
+  // Packed as the clock reports it: hours and minutes in the high word, seconds and hundredths
+  // in the low one.
+  return (static_cast<uint32_t>(t.hour & 0xFF) << 24) |
+         (static_cast<uint32_t>(t.minute & 0xFF) << 16) |
+         (static_cast<uint32_t>(t.second & 0xFF) << 8) | static_cast<uint32_t>(t.hundredths & 0xFF);
+}
+
+bool StartGraphics(Game& g) {
+  Surface& s = g.surface;
+  if (s.InstallDriver() < 0) return false;
+  for (Font font : {FontGothic, FontSans, FontSmall, FontTriplex}) {
+    if (s.InstallFont(font) < 0) return false;
+  }
+  g.GraphMode = 1;
+  const int16_t opened = s.OpenGraphics(kGraphicsDriver, g.GraphMode);
+  s.SetView(0, 0, Surface::MaxX, Surface::MaxY, false);
+  s.ClearView();
+  SetStartValues(g);
+  g.random.Seed(SeedFromTime(g.console.ReadTime()));
+  TimerResetAndMeasure(g);
+  return opened != kInvalidDriver && opened != kFontNotFound && opened != kInvalidMode;
+}
+
+std::optional<Direction> DirectionForCode(int code) {
+  switch (code) {
+    case 'H':
+    case '8':
+      return Direction::Up;
+    case 'P':
+    case '2':
+      return Direction::Down;
+    case 'M':
+    case '6':
+      return Direction::Right;
+    case 'K':
+    case '4':
+      return Direction::Left;
+    default:
+      return std::nullopt;
+  }
+}
+
+void OpenGame(Game& g) {
+  PlaceMeanies(g);
+  SignInScreen(g);
+  if (!g.Calibrated) SpeedCalibration(g);
+  g.surface.EnterGraphicsMode(g.GraphMode);
+  DrawPlayfield(g);
+  DrawHud(g);
+  ResetPlayer(g);
+}
+
+void MainLoop(Game& g) {
+  for (;;) {
+    if (!g.console.KeyWaiting()) {
+      if (g.BonusRound) {
+        StepBonusRound(g);
+      } else {
+        StepMeanies(g);
+      }
+      continue;
+    }
+    g.LastKey = g.console.ReadKeyCode();
+    if (const auto direction = DirectionForCode(g.LastKey)) Steer(g, *direction);
+    if (g.LastKey == kEsc) {
+      PlayAgainMenu(g);
+      ResetPlayer(g);
+    }
+  }
+}
+
+int RunProgram(Game& g) {
+  g.surface.ResetState();
+  TimerResetAndMeasure(g);
+  if (!StartGraphics(g)) {
+    g.surface.LeaveGraphics();
+    std::fputs("Graphics error\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  LoadScores(g);
+  g.surface.LeaveGraphics();
+  g.console.SetTextMode();
+
+  for (;;) {
+    TitleScreen(g);
+    g.LastKey = g.console.ReadKeyCode();
+    if (g.LastKey == kSpace) break;
+    if (g.LastKey == kEsc) {
+      g.surface.LeaveGraphics();
+      return 0;
+    }
+    g.LastKey = UpperCase(g.LastKey);
+    if (g.LastKey == 'R') {
+      Demonstration(g);
+    } else if (g.LastKey == 'S') {
+      ScoreScreen(g);
+    }
+  }
+
+  OpenGame(g);
+  MainLoop(g);
+  return 0;
+}
+
+}  // namespace zorbik

@@ -1,0 +1,8 @@
+#pragma once
+#include "game.h"
+
+namespace zorbik {
+
+void SignInScreen(Game& g);
+
+}  // namespace zorbik
