@@ -168,7 +168,7 @@ void Surface::SetDrawMode(DrawMode mode) {
 }
 
 void Surface::SetPen(int /*style*/, int /*pattern*/, int thickness) {
-  thickness_ = thickness == 3 ? 3 : 1;
+  thickness_ = thickness;  // 3 draws thick; 1 and 2 both draw one pixel wide
 }
 
 void Surface::SetFill(FillPattern pattern, int colour) {
