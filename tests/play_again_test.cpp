@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "levels/levels.h"
@@ -275,6 +277,63 @@ TEST(PlayAgainMenu, SShowsTheScoresAndComesBackWithoutTheFallingTone) {
   EXPECT_EQ(f.CountTone(380), 4) << "one falling tone";
   EXPECT_GE(CountRuns(f.ToneHz(), Rumble()), 3) << "the panel twice, then the field";
   EXPECT_TRUE(f.surface.GraphicsShown());
+}
+
+TEST(PlayAgainMenu, RChangesTheOptionsThenStartsANewGame) {
+  PlayingGame f;
+  Game& g = f.game;
+  g.PlayerName = "ZOE";
+  g.GameType = 3;
+  g.MeanieCount = 2;
+  g.Level = 9;
+  g.SoundOff = false;
+  f.machine.Type({'r'});
+  f.machine.TypeText("4\r");  // speed
+  f.machine.TypeText("n\r");  // sound
+  f.machine.TypeText("1\r");  // game type
+
+  ASSERT_TRUE(f.Run([&] { PlayAgainMenu(g); }));
+
+  EXPECT_EQ(g.PlayerName, "ZOE");
+  EXPECT_EQ(g.SpeedSetting, 4);
+  EXPECT_TRUE(g.SoundOff);
+  EXPECT_EQ(g.GameType, 1);
+  EXPECT_EQ(g.MeanieCount, 1) << "the new game's set-up, not the form, decides";
+  EXPECT_EQ(g.Level, 1);
+  EXPECT_TRUE(f.surface.GraphicsShown());
+  EXPECT_EQ(f.machine.PendingKeys(), 0u);
+}
+
+// The rows of the saved score file whose name is this one.
+int RowsNamed(const std::string& name) {
+  std::ifstream file("zorbik.scr", std::ios::binary);
+  std::string line;
+  int rows = 0;
+  for (int i = 0; std::getline(file, line); ++i) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (i % 3 == 0 && line == name) ++rows;
+  }
+  return rows;
+}
+
+TEST(PlayAgainMenu, NSavesTheRunsBestScoreOnce) {
+  for (const bool lookFirst : {false, true}) {
+    PlayingGame f;
+    Game& g = f.game;
+    g.PlayerName = "ZOE";
+    g.HighScore = 4560;
+    g.Score = 1200;
+    g.Level = 7;
+    if (lookFirst) f.machine.Type({'s', ' ', 's', ' '});  // the scores, twice
+    f.machine.Type({'n'});
+
+    EXPECT_THROW(PlayAgainMenu(g), ProgramExit);
+
+    EXPECT_EQ(RowsNamed("ZOE"), 1) << (lookFirst ? "after looking twice" : "straight away");
+    ASSERT_EQ(g.HighScoreTable[0].Name, "ZOE");
+    EXPECT_DOUBLE_EQ(g.HighScoreTable[0].Score, 4560) << "the best score, not the last";
+    EXPECT_EQ(g.HighScoreTable[0].Level, 7);
+  }
 }
 
 }  // namespace
