@@ -87,11 +87,11 @@ void SetUpNewGame(Game& g) {
   g.surface.EnterGraphicsMode(g.GraphMode);
   if (g.Lives < kStartLives) {
     g.Lives = kStartLives;
-    g.LivesText = "6";
+    g.LivesText = std::to_string(kStartLives);
   }
   g.LevelStartScore = 0;
   g.Level = 1;
-  g.LevelText = "1";
+  g.LevelText = std::to_string(g.Level);
   g.SpeedSetting = g.SignInSpeed;
   g.BonusRound = false;
   g.MeanieCount = g.GameType == 3 ? 2 : 1;
