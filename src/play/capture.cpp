@@ -277,7 +277,7 @@ void CaptureRegion(Game& g) {
     s.FloodFill(seed.x, seed.y, Blue);
   }
 
-  double covered = CountCoveredGridPoints(g);
+  const double covered = CountCoveredGridPoints(g);
   g.Coverage = std::round(covered * kGridPointWeight / kReferenceArea * 100);
 
   // The HUD numbers sit apart on the blue strips, so each can be erased and redrawn in turn.
