@@ -25,7 +25,11 @@ class Console {
   explicit Console(Machine& machine);
 
   // Cursor operations.
+  // 80x25 colour text, cleared in attribute 7, cursor home, CurrentAttribute back to 7.
   void SetTextMode();
+  // What a display mode set leaves on the text screen: blanks in attribute 7, cursor home;
+  // CurrentAttribute is the program's own and stays.
+  void ShowBlankScreen();
   void ClearScreen();
   void MoveCursor(int column, int row);
   int CursorColumn() const { return cursorColumn_; }
@@ -37,6 +41,8 @@ class Console {
   uint8_t CurrentAttribute() const { return attribute_; }
   void SetAttribute(uint8_t attribute) { attribute_ = attribute; }
   void WriteAtCursor(std::string_view text, bool lineEnd = false);
+  // Longest line ReadLine takes; keys beyond it are ignored.
+  static constexpr std::size_t kLineCapacity = 127;
   std::string ReadLine(std::size_t n);
   void CopyToScreen(const uint8_t* bytes, std::size_t count, std::size_t offset);
 
@@ -72,11 +78,20 @@ class Console {
   // The characters of one row, columns left to right, as text.
   std::string RowText(int row, int left = 1, int right = kColumns) const;
 
+  // The characters of one row of a page.
+  std::string PageRowText(int page, int row) const;
+  bool HasPage(int page) const { return pages_.count(page) != 0; }
+  int DrawingPage() const { return drawPage_; }
+
   Machine& machine() { return machine_; }
 
  private:
   TextCells& Target();
+  TextCells& Page(int page);
   void PutCell(int column, int row, uint8_t character, uint8_t attribute);
+  void DrawBox(int left, int top, int right, int bottom, uint8_t attribute, int frame);
+  void AdvanceCursor();
+  void LineEnd();
   void ScrollUp();
 
   Machine& machine_;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -23,12 +25,19 @@ class HeadlessMachine : public Machine {
  public:
   HeadlessMachine();
 
-  // Script: codes that are waiting from the game's next read on, in order.
+  // Keys in the PC's buffer at most; more arriving while it is full are lost.
+  static constexpr std::size_t kKeyBufferSize = 15;
+  // The step of virtual time a WaitRetrace takes when there is no display to follow.
+  static constexpr int64_t kRetraceUs = 16667;
+
+  // Script: codes that are waiting from the game's next read on, in order. They come before any
+  // key that lands in the buffer later, and the buffer's limit does not apply to them.
   void Type(std::initializer_list<int> codes);
   void TypeText(std::string_view text);
   // A key without a character: 0, then its scan code.
   void TypeScan(int scanCode);
-  // A code that lands in the key buffer when the virtual clock reaches atMs.
+  // A key that lands in the key buffer when the virtual clock reaches atMs (dropped when the
+  // buffer is full then). A key without a character takes one place and gives two codes.
   void KeyAt(int64_t atMs, int code);
   void ScanAt(int64_t atMs, int scanCode);
 
@@ -49,9 +58,14 @@ class HeadlessMachine : public Machine {
   int64_t RetraceCount() const { return retraces_; }
   int64_t WaitCount() const { return waits_; }
   int64_t TotalWaitMs() const { return totalWaitUs_ / 1000; }
+  int64_t CallCount() const { return calls_; }
   // The frame published by the last blocking call.
   const Frame& LastFrame() const { return frame_; }
-  std::size_t PendingKeys() const { return buffer_.size() + scheduled_.size(); }
+  // Keys not read yet: scripted codes, keys in the buffer and keys still to come.
+  std::size_t PendingKeys() const {
+    return script_.size() + buffer_.size() + scheduled_.size() + (pendingScan_ >= 0 ? 1 : 0);
+  }
+  std::size_t BufferedKeys() const { return buffer_.size(); }
 
   void Wait(int ms) override;
   void WaitRetrace() override;
@@ -64,15 +78,23 @@ class HeadlessMachine : public Machine {
   int64_t MonotonicMicros() override { return nowUs_; }
 
  private:
+  struct Key {
+    int code;
+    int scan;  // -1 for a key with a character
+  };
   struct Scheduled {
     int64_t atUs;
-    int code;
+    Key key;
   };
+  void Schedule(int64_t atMs, Key key);
   void Advance(int64_t us);
+  void AdvanceTo(int64_t us);
   void Publish();
   void CountCall();
   void Deliver();
-  void Push(int code);
+  bool CodeWaiting() const;
+  int TakeCode();
+  void EndTone();
 
   int64_t nowUs_ = 0;
   int64_t timeBudgetMs_ = 10LL * 60 * 60 * 1000;
@@ -81,8 +103,11 @@ class HeadlessMachine : public Machine {
   int64_t retraces_ = 0;
   int64_t waits_ = 0;
   int64_t totalWaitUs_ = 0;
-  std::deque<int> buffer_;
-  std::deque<Scheduled> scheduled_;
+  std::deque<int> script_;
+  std::deque<Key> buffer_;
+  std::deque<Scheduled> scheduled_;  // by time
+  int pendingScan_ = -1;             // the scan code that follows a 0 just read
+  bool lastCallPolled_ = false;      // the previous blocking call was a KeyWaiting that said no
   std::vector<ToneRecord> tones_;
   int toneHz_ = 0;
   TimeOfDay startTime_{12, 0, 0, 0};

@@ -47,6 +47,8 @@ class Surface {
   void EnterGraphicsMode(int16_t mode);
   void LeaveGraphics();
   bool GraphicsShown() const { return graphicsShown_; }
+  // Whether the machine has a display to show graphics on; without one OpenGraphics fails.
+  void SetDisplayPresent(bool present) { displayPresent_ = present; }
 
   void SetView(int left, int top, int right, int bottom, bool clip);
   void ClearView();
@@ -65,6 +67,7 @@ class Surface {
   void PlotPixel(int x, int y, int colour);
   void DrawText(int x, int y, std::string_view text);
   // Width and height in pixels of a text in the current font, direction and size.
+  // For vertical text the width runs up the screen and the height across it.
   int TextWidth(std::string_view text) const;
   int TextHeight() const;
 
@@ -79,16 +82,44 @@ class Surface {
   }
   const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& Pixels() const { return pixels_; }
 
+  // The current drawing state, for callers that must leave it as they found it.
+  int ViewLeft() const { return viewLeft_; }
+  int ViewTop() const { return viewTop_; }
+  int ViewRight() const { return viewRight_; }
+  int ViewBottom() const { return viewBottom_; }
+  bool Clipping() const { return clip_; }
+  DrawMode WriteMode() const { return drawMode_; }
+  int Thickness() const { return thickness_; }
+  FillPattern Fill() const { return fillPattern_; }
+  int FillColour() const { return fillColour_; }
+  Font CurrentFont() const { return font_; }
+  TextDirection Direction() const { return direction_; }
+  int FontSize() const { return fontSize_; }
+
  private:
-  void Put(int x, int y, int colour);  // absolute; write mode applied; off-surface dropped
-  void PutView(int x, int y, int colour) { Put(x + viewLeft_, y + viewTop_, colour); }
-  void ThinLine(int x1, int y1, int x2, int y2);
+  // The one place every pixel is written: absolute coordinates, the given write mode, pixels off
+  // the surface (or outside a clipping viewport) dropped.
+  void Put(int x, int y, int colour, DrawMode mode) {
+    if (x < clipLeft_ || x > clipRight_ || y < clipTop_ || y > clipBottom_) return;
+    uint8_t& p = pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)];
+    p = mode == Xor ? static_cast<uint8_t>((p ^ colour) & 15) : static_cast<uint8_t>(colour);
+  }
+  void PutView(int x, int y, int colour, DrawMode mode) {
+    Put(x + viewLeft_, y + viewTop_, colour, mode);
+  }
+  int FillColourAt(int x, int y) const;  // absolute
+  void UpdateClip();
+  void ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode);
   void DrawStrokeText(int x, int y, std::string_view text);
   void DrawBitmapText(int x, int y, std::string_view text);
 
   std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
+  std::vector<uint8_t> fillMask_;  // FloodFill's scratch: border or already visited
+  std::vector<int> fillStack_;     // FloodFill's pending seeds, as pixel indices
+  bool displayPresent_ = true;
   bool graphicsShown_ = false;
+  int clipLeft_ = 0, clipTop_ = 0, clipRight_ = MaxX, clipBottom_ = MaxY;  // absolute, inclusive
   int viewLeft_ = 0, viewTop_ = 0, viewRight_ = MaxX, viewBottom_ = MaxY;
   bool clip_ = false;
   int colour_ = 15;

@@ -1,11 +1,215 @@
 #include "scores/scores.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "platform/console.h"
+
 namespace zorbik {
 
-// The score file comes with the high-score table; until then the table stays as it starts.
-void LoadScores(Game&) {}
-void SaveScores(Game&) {}
-void InsertHighScore(Game&) {}
-void ResetHighScores(Game&) {}
+namespace {
+
+constexpr std::size_t kNameLimit = 255;
+
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Decimal or exponent notation: [+-] digits [. digits] [E [+-] digits], with at least one digit
+// before the exponent.
+bool IsRealNotation(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// Reads the score file's fields in order. Once a field fails to read, it and every later field
+// give an empty name or 0, as a failed text read would leave them.
+class ScoreReader {
+ public:
+  ScoreReader(std::string text, bool opened) : text_(std::move(text)), failed_(!opened) {}
+
+  // A name line up to its end; the line end is consumed.
+  std::string Name() {
+    if (failed_) return {};
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsLineEnd(text_[pos_])) ++pos_;
+    std::string name = text_.substr(start, std::min(pos_ - start, kNameLimit));
+    SkipLine();
+    return name;
+  }
+
+  double Score() {
+    const std::string_view token = Token();
+    double value = 0;
+    if (!token.empty()) {
+      const std::string_view digits = token[0] == '+' ? token.substr(1) : token;
+      const auto [end, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (!IsRealNotation(token) || error != std::errc() || end != digits.data() + digits.size()) {
+        Fail();
+        value = 0;
+      }
+    }
+    SkipLine();
+    return failed_ ? 0 : value;
+  }
+
+  int16_t Level() {
+    const std::string_view token = Token();
+    int16_t value = 0;
+    if (!token.empty()) {
+      std::string_view digits = token[0] == '+' ? token.substr(1) : token;
+      // from_chars takes a minus but no plus, and so neither "+-1" nor "--1" slips through.
+      const bool signedTwice = !digits.empty() && token[0] == '+' && digits[0] == '-';
+      const auto [end, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (signedTwice || error != std::errc() || end != digits.data() + digits.size()) {
+        Fail();
+        value = 0;
+      }
+    }
+    SkipLine();
+    return failed_ ? 0 : value;
+  }
+
+ private:
+  // Skips blanks and line ends, then takes the characters up to the next blank or line end.
+  // Empty at the end of the file, which reads as 0.
+  std::string_view Token() {
+    if (failed_) return {};
+    while (pos_ < text_.size() && (IsBlank(text_[pos_]) || IsLineEnd(text_[pos_]))) ++pos_;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsBlank(text_[pos_]) && !IsLineEnd(text_[pos_])) ++pos_;
+    return std::string_view(text_).substr(start, pos_ - start);
+  }
+
+  // Past the next line feed; a carriage return before it is part of the same line end.
+  void SkipLine() {
+    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+    if (pos_ < text_.size()) ++pos_;
+  }
+
+  void Fail() { failed_ = true; }
+
+  std::string text_;
+  std::size_t pos_ = 0;
+  bool failed_;
+};
+
+void SetResetRows(Game& g) {
+  for (HighScoreEntry& row : g.HighScoreTable) row = {"NoName", 0, 0};
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The whole file, or false when it cannot be opened or read (a directory, say).
+bool ReadWhole(const char* path, std::string& text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) text.clear();
+  return !failed;
+}
+
+}  // namespace
+
+std::string ScoreFileForm(double score) {
+  const double value = score == 0 ? 0.0 : score;  // never "-0"
+  char text[40];
+  std::snprintf(text, sizeof text, "% .10E", value);  // a blank where a minus would go
+  return text;
+}
+
+void LoadScores(Game& g) {
+  if (Console::ProbeFile(kScoreFile) != 0) ResetHighScores(g);
+  std::string text;
+  const bool opened = ReadWhole(kScoreFile, text);
+  ScoreReader reader(std::move(text), opened);
+  for (HighScoreEntry& row : g.HighScoreTable) {
+    row.Name = reader.Name();
+    row.Score = reader.Score();
+    row.Level = reader.Level();
+  }
+}
+
+// The new contents go to a file beside the old one and replace it by a rename, so the score file
+// is always either the old table or the new one, never a part of either.
+void SaveScores(Game& g) {
+  std::string text;
+  for (const HighScoreEntry& row : g.HighScoreTable) {
+    text += row.Name + "\r\n";
+    text += ScoreFileForm(row.Score) + "\r\n";
+    text += std::to_string(row.Level) + "\r\n";
+  }
+
+  const std::string stem = std::string(kScoreFile) + "." + std::to_string(getpid()) + "-";
+  std::string temp;
+  int fd = -1;
+  for (int n = 0; n < 100 && fd < 0; ++n) {
+    temp = stem + std::to_string(n) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return;
+  }
+  if (fd < 0) return;
+  bool written = WriteWhole(fd, text) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || std::rename(temp.c_str(), kScoreFile) != 0) unlink(temp.c_str());
+}
+
+void InsertHighScore(Game& g) {
+  auto& table = g.HighScoreTable;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (g.HighScore > table[i].Score) {
+      for (std::size_t j = table.size() - 1; j > i; --j) table[j] = table[j - 1];
+      table[i] = {g.PlayerName, g.HighScore, g.Level};
+      return;
+    }
+  }
+}
+
+void ResetHighScores(Game& g) {
+  SetResetRows(g);
+  SaveScores(g);
+}
 
 }  // namespace zorbik

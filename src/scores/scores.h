@@ -1,11 +1,25 @@
+// The seven best results, best first, in memory (Game::HighScoreTable) and in the score file.
 #pragma once
+#include <string>
+
 #include "game.h"
 
 namespace zorbik {
 
+// The score file, in the current directory.
+inline constexpr const char* kScoreFile = "zorbik.scr";
+
+// Fills the table from the score file, creating the file with seven "NoName" rows when it is
+// missing. A field that cannot be read, and every field after it, reads as an empty name or 0.
 void LoadScores(Game& g);
+// Writes the whole table to the score file. A failed save says nothing and leaves the old file.
 void SaveScores(Game& g);
+// Offers (PlayerName, HighScore, Level) to the table; an equal score goes below the old one.
 void InsertHighScore(Game& g);
+// Every row "NoName", 0, 0, then saved.
 void ResetHighScores(Game& g);
+
+// A score as the file holds it: 17 characters, " 1.2300000000E+03".
+std::string ScoreFileForm(double score);
 
 }  // namespace zorbik

@@ -1,54 +1,102 @@
 #include "screens/text_screens.h"
 
+#include <cstdio>
+
+#include "scores/scores.h"
+#include "screens/art.h"
+
 namespace zorbik {
 
 namespace {
 
-struct MenuLine {
-  int row, column;
-  const char* text;
-  uint8_t attribute;
-};
+constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
-// The title menu on its red panel.
-constexpr MenuLine kMenu[] = {
-    {14, 30, "G A M E  O P T I O N S", 66},
-    {16, 17, "R", 202},
-    {16, 21,
-     "F O R  D\xFF"
-     "E\xFF"
-     "M\xFF"
-     "O\xFF  /  I N S T R U C T I O N S",
-     74},
-    {18, 17, "S", 193},
-    {18, 24, "T O  D I S P L A Y  H I G H  S C O R E S", 65},
-    {20, 17, "E S C", 192},
-    {20, 34, "T O  L E A V E  T H E  G A M E", 64},
-    {22, 17, "S P A C E B A R", 194},
-    {22, 41, "T O  S T A R T  G A M E", 66},
-};
+// The score column: no decimals, right-aligned in two characters, no more than five shown.
+std::string ListedScore(double score) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%2.0f", score);
+  return std::string(text).substr(0, 5);
+}
 
 }  // namespace
 
-// A plain title until the artwork and its scroll-in arrive: the shaded background, the red
-// panel and the four menu lines.
-void TitleScreen(Game& g) {
+// The old screen leaves at the top while the picture rises from the bottom, one row a step, on a
+// tone that climbs 4 Hz a row. The tone sounds whatever the sound setting: it is the screen's own.
+void ScrollIn(Game& g, const TextImage& image) {
   Console& c = g.console;
-  c.FillCells(1, 1, 80, 25, 9, 0, static_cast<char>(176));
-  c.BlankCells(8, 14, 72, 23, 9, 4);
-  for (const MenuLine& line : kMenu) c.PutText(line.column, line.row, line.attribute, line.text);
-  c.MoveCursor(1, 25);
+  constexpr std::size_t kRowBytes = kColumns * 2;
+  c.MoveCursor(1, kRows);
+  for (int k = 1; k <= kRows; ++k) {
+    c.WriteAtCursor("", true);
+    c.StartTone(4 * k);
+    const std::size_t bytes = kRowBytes * static_cast<std::size_t>(k);
+    c.CopyToScreen(image.data() + 6, bytes, kScreenBytes - bytes);
+    c.Wait(30 * g.DelayUnit);
+    c.StopTone();
+  }
 }
 
-// The score listing, the scroll-in and the clock come with the high-score table.
-void ScoreScreen(Game&) {}
-void ScrollIn(Game&, const TextImage&) {}
-std::string TimeText(Game&) {
-  return {};
+void TitleScreen(Game& g) {
+  ScrollIn(g, TitleImage);
 }
-std::string DateText(Game&) {
-  return {};
+
+void ScoreScreen(Game& g) {
+  Console& c = g.console;
+  ScrollIn(g, ScoreImage);
+  c.SetBackground(1);
+  c.SetForeground(15);
+  for (int i = 0; i < static_cast<int>(g.HighScoreTable.size()); ++i) {
+    const HighScoreEntry& row = g.HighScoreTable[static_cast<std::size_t>(i)];
+    const int screenRow = 11 + 2 * i;
+    c.MoveCursor(15, screenRow);
+    c.WriteAtCursor(row.Name);
+    c.MoveCursor(36, screenRow);
+    c.WriteAtCursor(ListedScore(row.Score));
+    c.MoveCursor(60, screenRow);
+    c.WriteAtCursor(std::to_string(row.Level));
+  }
+  c.SetForeground(14);
+  c.MoveCursor(27, 24);
+  c.WriteAtCursor("Press F1 to Reset Scores");
+  c.SetForeground(132);
+  c.SetBackground(0);
+  c.MoveCursor(32, 25);
+  c.WriteAtCursor("Press Any Key");
+  c.MoveCursor(1, 1);
+
+  // Only the leading 0 of a key without a character is taken: its scan code is the caller's.
+  g.LastKey = c.ReadKeyCode();
+  if (g.LastKey == 0) ResetHighScores(g);
 }
-void ShowClock(Game&, const ClockPlace&) {}
+
+// The hours run 24 (just after midnight), 1 to 11 a.m., 12 p.m., then " 1" to "11" p.m.
+std::string TimeText(Game& g) {
+  const TimeOfDay t = g.console.ReadTime();
+  const bool afternoon = t.hour >= 12;
+  const int hour = t.hour == 0 ? 24 : t.hour > 12 ? t.hour - 12 : t.hour;
+  char text[32];
+  std::snprintf(text, sizeof text, t.hour > 12 ? "%2d:%02d:%02d %s" : "%d:%02d:%02d %s", hour,
+                t.minute, t.second, afternoon ? "p.m." : "a.m.");
+  return text;
+}
+
+std::string DateText(Game& g) {
+  const DateOfDay d = g.console.ReadDate();
+  const auto pick = [](const auto& names, int index) -> std::string {
+    const int count = static_cast<int>(std::size(names));
+    return index >= 0 && index < count ? names[index] : "";
+  };
+  return pick(kDayNames, d.weekday) + " " + pick(kMonthNames, d.month - 1) + " " +
+         std::to_string(d.day) + ", " + std::to_string(d.year);
+}
+
+// Drawn once; it shows the time it was drawn at.
+void ShowClock(Game& g, const ClockPlace& place) {
+  g.console.PutTextColours(place.column, place.row, place.fg, place.bg, TimeText(g));
+}
 
 }  // namespace zorbik

@@ -1,11 +1,16 @@
-// Glyph tables generated at build time from Debian's font packages.
+// Glyph tables generated at build time from Debian's font packages (tools/fontgen.cpp).
 #pragma once
 
 #include <cstdint>
 
 namespace zorbik::fonts {
 
+// The stroke and 8x8 faces hold the printable ASCII codes only.
+constexpr int kFirstChar = 32;
+constexpr int kGlyphCount = 95;  // 32..126
+
 // A stroke glyph: its margins and a run of points; a point with x == kPenUp lifts the pen.
+// Font units: y grows downwards, capitals span -12..9 (baseline 9), descenders reach 16.
 constexpr int8_t kPenUp = -128;
 
 struct StrokePoint {
@@ -19,7 +24,7 @@ struct StrokeGlyph {
 };
 
 struct StrokeFace {
-  const StrokeGlyph* glyphs;  // ASCII 32..126
+  const StrokeGlyph* glyphs;  // kGlyphCount glyphs, index code - kFirstChar
   const StrokePoint* points;
 };
 
@@ -28,8 +33,8 @@ extern const StrokeFace kSmall;
 extern const StrokeFace kSans;
 extern const StrokeFace kGothic;
 
-// 8x8 bitmap face, ASCII 32..126 (index code - 32), one byte a row, high bit leftmost.
-extern const uint8_t kBitmap8x8[95][8];
+// 8x8 bitmap face, index code - kFirstChar, one byte a row, high bit leftmost.
+extern const uint8_t kBitmap8x8[kGlyphCount][8];
 
 // 8x14 text-mode face, every code-page-437 code, one byte a row, high bit leftmost.
 extern const uint8_t kText8x14[256][14];

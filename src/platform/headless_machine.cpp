@@ -1,0 +1,195 @@
+#include "platform/headless_machine.h"
+
+#include <algorithm>
+
+namespace zorbik {
+
+namespace {
+
+constexpr int kSilentBelowHz = 19;  // the speaker cannot make tones this low
+constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
+
+}  // namespace
+
+HeadlessMachine::HeadlessMachine() = default;
+
+// --- Script --------------------------------------------------------------------------------------
+
+void HeadlessMachine::Type(std::initializer_list<int> codes) {
+  script_.insert(script_.end(), codes.begin(), codes.end());
+}
+
+void HeadlessMachine::TypeText(std::string_view text) {
+  for (char c : text) script_.push_back(static_cast<unsigned char>(c));
+}
+
+void HeadlessMachine::TypeScan(int scanCode) {
+  script_.push_back(0);
+  script_.push_back(scanCode);
+}
+
+void HeadlessMachine::Schedule(int64_t atMs, Key key) {
+  Scheduled entry{atMs * 1000, key};
+  auto place =
+      std::upper_bound(scheduled_.begin(), scheduled_.end(), entry,
+                       [](const Scheduled& a, const Scheduled& b) { return a.atUs < b.atUs; });
+  scheduled_.insert(place, entry);
+}
+
+void HeadlessMachine::KeyAt(int64_t atMs, int code) {
+  Schedule(atMs, Key{code, -1});
+}
+
+void HeadlessMachine::ScanAt(int64_t atMs, int scanCode) {
+  Schedule(atMs, Key{0, scanCode});
+}
+
+void HeadlessMachine::SetTimeOfDay(TimeOfDay t) {
+  startTime_ = t;
+}
+
+// --- Clock and budget ----------------------------------------------------------------------------
+
+void HeadlessMachine::CountCall() {
+  if (++calls_ > callBudget_) throw ScriptEnd{};
+}
+
+void HeadlessMachine::Publish() {
+  Snapshot(frame_);
+}
+
+void HeadlessMachine::Deliver() {
+  while (!scheduled_.empty() && scheduled_.front().atUs <= nowUs_) {
+    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(scheduled_.front().key);
+    scheduled_.pop_front();
+  }
+}
+
+void HeadlessMachine::AdvanceTo(int64_t us) {
+  const int64_t budgetUs = timeBudgetMs_ * 1000;
+  if (us > budgetUs) {
+    nowUs_ = std::max(nowUs_, budgetUs);
+    throw ScriptEnd{};
+  }
+  nowUs_ = std::max(nowUs_, us);
+  Deliver();
+}
+
+void HeadlessMachine::Advance(int64_t us) {
+  AdvanceTo(nowUs_ + us);
+}
+
+void HeadlessMachine::Wait(int ms) {
+  CountCall();
+  Publish();
+  lastCallPolled_ = false;
+  ++waits_;
+  if (ms <= 0) return;
+  totalWaitUs_ += static_cast<int64_t>(ms) * 1000;
+  Advance(static_cast<int64_t>(ms) * 1000);
+}
+
+void HeadlessMachine::WaitRetrace() {
+  CountCall();
+  Publish();
+  lastCallPolled_ = false;
+  ++retraces_;
+  Advance(kRetraceUs);
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+bool HeadlessMachine::CodeWaiting() const {
+  return pendingScan_ >= 0 || !script_.empty() || !buffer_.empty();
+}
+
+int HeadlessMachine::TakeCode() {
+  if (pendingScan_ >= 0) {
+    int scan = pendingScan_;
+    pendingScan_ = -1;
+    return scan;
+  }
+  if (!script_.empty()) {
+    int code = script_.front();
+    script_.pop_front();
+    return code;
+  }
+  Key key = buffer_.front();
+  buffer_.pop_front();
+  if (key.scan >= 0) pendingScan_ = key.scan;
+  return key.code;
+}
+
+bool HeadlessMachine::KeyWaiting() {
+  CountCall();
+  Publish();
+  Deliver();
+  if (CodeWaiting()) {
+    lastCallPolled_ = false;
+    return true;
+  }
+  if (!lastCallPolled_) {
+    lastCallPolled_ = true;
+    return false;
+  }
+  // Polled twice with no wait between: a loop that only looks for a key. Nothing can change
+  // before the next key comes, so go there at once; with none to come the loop would never end.
+  if (scheduled_.empty()) throw ScriptEnd{};
+  AdvanceTo(scheduled_.front().atUs);
+  lastCallPolled_ = false;
+  return CodeWaiting();
+}
+
+int HeadlessMachine::ReadKeyCode() {
+  CountCall();
+  Publish();
+  lastCallPolled_ = false;
+  Deliver();
+  if (!CodeWaiting()) {
+    if (scheduled_.empty()) throw ScriptEnd{};
+    AdvanceTo(scheduled_.front().atUs);
+  }
+  return TakeCode();
+}
+
+// --- Speaker -------------------------------------------------------------------------------------
+
+void HeadlessMachine::EndTone() {
+  if (toneHz_ > 0 && !tones_.empty() && tones_.back().endMs < 0) tones_.back().endMs = NowMs();
+  toneHz_ = 0;
+}
+
+void HeadlessMachine::StartTone(int hz) {
+  if (hz < kSilentBelowHz) return;
+  EndTone();
+  tones_.push_back(ToneRecord{NowMs(), -1, hz});
+  toneHz_ = hz;
+}
+
+void HeadlessMachine::StopTone() {
+  EndTone();
+}
+
+// --- Time of day ---------------------------------------------------------------------------------
+
+TimeOfDay HeadlessMachine::ReadTime() {
+  int64_t start =
+      ((static_cast<int64_t>(startTime_.hour) * 60 + startTime_.minute) * 60 + startTime_.second) *
+          100 +
+      startTime_.hundredths;
+  int64_t now = (start + nowUs_ / 10000) % kHundredthsPerDay;
+  TimeOfDay t;
+  t.hundredths = static_cast<int>(now % 100);
+  now /= 100;
+  t.second = static_cast<int>(now % 60);
+  now /= 60;
+  t.minute = static_cast<int>(now % 60);
+  t.hour = static_cast<int>(now / 60);
+  return t;
+}
+
+DateOfDay HeadlessMachine::ReadDate() {
+  return date_;
+}
+
+}  // namespace zorbik

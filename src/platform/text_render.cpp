@@ -1,0 +1,61 @@
+#include "platform/text_render.h"
+
+#include "platform/fonts/fonts.h"
+
+namespace zorbik {
+
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 14;
+// The underline cursor covers the cell's two lowest scan lines.
+constexpr int kCursorTop = 12;
+constexpr int kCursorBottom = 13;
+
+static_assert(kColumns * kCellWidth == kSurfaceWidth && kRows * kCellHeight == kSurfaceHeight,
+              "the text cells fill the canvas");
+
+}  // namespace
+
+void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      std::size_t cell = (static_cast<std::size_t>(row) * kColumns + column) * 2;
+      uint8_t character = frame.cells[cell];
+      uint8_t attribute = frame.cells[cell + 1];
+      uint8_t fg = attribute & 0x0F;
+      uint8_t bg = (attribute >> 4) & 0x07;
+      bool hidden = (attribute & 0x80) != 0 && !blinkVisible;
+      const uint8_t* glyph = fonts::kText8x14[character];
+      for (int y = 0; y < kCellHeight; ++y) {
+        uint8_t bits = hidden ? 0 : glyph[y];
+        uint8_t* line = out.data() +
+                        static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
+                        static_cast<std::size_t>(column * kCellWidth);
+        for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+      }
+    }
+  }
+
+  int column = frame.cursorColumn - 1, row = frame.cursorRow - 1;
+  if (!frame.cursorVisible || !cursorOn || column < 0 || column >= kColumns || row < 0 ||
+      row >= kRows) {
+    return;
+  }
+  uint8_t fg = frame.cells[(static_cast<std::size_t>(row) * kColumns + column) * 2 + 1] & 0x0F;
+  for (int y = kCursorTop; y <= kCursorBottom; ++y) {
+    uint8_t* line = out.data() + static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
+                    static_cast<std::size_t>(column * kCellWidth);
+    for (int x = 0; x < kCellWidth; ++x) line[x] = fg;
+  }
+}
+
+void RenderFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out) {
+  if (frame.graphics) {
+    out = frame.pixels;
+  } else {
+    RenderTextFrame(frame, blinkVisible, cursorOn, out);
+  }
+}
+
+}  // namespace zorbik

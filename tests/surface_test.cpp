@@ -1,0 +1,658 @@
+// The graphics surface on its own: write modes, lines, fills, saved images, text and its fit.
+#include "platform/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/palette.h"
+
+namespace zorbik {
+namespace {
+
+struct Box {
+  int left = kSurfaceWidth, top = kSurfaceHeight, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+};
+
+// Bounding box of every pixel that is not `background`.
+Box InkBox(const Surface& s, int background = Black) {
+  Box b;
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) {
+      if (s.Pixel(x, y) == background) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+std::set<std::pair<int, int>> PixelsOf(const Surface& s, int colour) {
+  std::set<std::pair<int, int>> out;
+  for (int y = 0; y < kSurfaceHeight; ++y)
+    for (int x = 0; x < kSurfaceWidth; ++x)
+      if (s.Pixel(x, y) == colour) out.insert({x, y});
+  return out;
+}
+
+int Count(const Surface& s, int colour) {
+  return static_cast<int>(std::count(s.Pixels().begin(), s.Pixels().end(), colour));
+}
+
+class SurfaceTest : public ::testing::Test {
+ protected:
+  SurfaceTest() : surface([this] { ++blanks; }) { surface.EnterGraphicsMode(1); }
+
+  // Every pixel a different-looking colour, so a misplaced or missing write shows.
+  void Scramble() {
+    for (int y = 0; y < kSurfaceHeight; ++y)
+      for (int x = 0; x < kSurfaceWidth; ++x)
+        surface.PlotPixel(x, y, (x * 7 + y * 13 + x * y) % 16);
+  }
+
+  // The playfield's two colours: a blue frame round the red area.
+  void Playfield() {
+    surface.SetFill(Solid, Blue);
+    surface.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
+    surface.SetFill(Solid, Red);
+    surface.FillBar(40, 30, 600, 321);
+  }
+
+  int blanks = 0;
+  Surface surface;
+};
+
+// --- Opening, state ----------------------------------------------------------------------------
+
+TEST(SurfaceOpenTest, OpenGraphicsShowsTheRasterOrFailsWithoutADisplay) {
+  Surface s;
+  EXPECT_GE(s.InstallDriver(), 0);
+  for (Font f : {FontGothic, FontSans, FontSmall, FontTriplex}) EXPECT_GE(s.InstallFont(f), 0);
+  EXPECT_EQ(s.OpenGraphics(9, 1), kGraphicsDriver);
+  EXPECT_TRUE(s.GraphicsShown());
+
+  Surface headless;
+  headless.SetDisplayPresent(false);
+  EXPECT_EQ(headless.OpenGraphics(9, 1), kInvalidDriver);
+  EXPECT_FALSE(headless.GraphicsShown());
+
+  Surface other;
+  EXPECT_LT(other.OpenGraphics(3, 1), 0);
+  EXPECT_LT(other.OpenGraphics(9, 0), 0);
+  EXPECT_FALSE(other.GraphicsShown());
+}
+
+TEST_F(SurfaceTest, EnterGraphicsModeClearsAndResetsTheState) {
+  Scramble();
+  surface.SetView(10, 20, 300, 200, true);
+  surface.SetColour(Red);
+  surface.SetFill(DotFill, Green);
+  surface.SetPen(0, 0, 3);
+  surface.SetFont(FontTriplex, Vertical, 4);
+  surface.SetDrawMode(Xor);
+
+  surface.EnterGraphicsMode(1);
+
+  EXPECT_TRUE(surface.GraphicsShown());
+  EXPECT_EQ(Count(surface, Black), kSurfaceWidth * kSurfaceHeight);
+  EXPECT_EQ(surface.ViewLeft(), 0);
+  EXPECT_EQ(surface.ViewTop(), 0);
+  EXPECT_EQ(surface.ViewRight(), Surface::MaxX);
+  EXPECT_EQ(surface.ViewBottom(), Surface::MaxY);
+  EXPECT_EQ(surface.Colour(), White);
+  EXPECT_EQ(surface.Fill(), Solid);
+  EXPECT_EQ(surface.FillColour(), White);
+  EXPECT_EQ(surface.Thickness(), 1);
+  EXPECT_EQ(surface.CurrentFont(), FontBitmap);
+  EXPECT_EQ(surface.Direction(), Horizontal);
+  EXPECT_EQ(surface.FontSize(), 1);
+  EXPECT_EQ(surface.WriteMode(), Copy);
+
+  // And the drawing agrees: a line drawn twice in Copy stays, one pixel thick, at the origin.
+  surface.DrawLine(0, 0, 9, 0);
+  surface.DrawLine(0, 0, 9, 0);
+  EXPECT_EQ(Count(surface, White), 10);
+  EXPECT_EQ(surface.TextWidth("ABC"), 24);
+}
+
+TEST_F(SurfaceTest, LeaveGraphicsBlanksTheTextScreenOnlyFromGraphics) {
+  surface.LeaveGraphics();
+  EXPECT_FALSE(surface.GraphicsShown());
+  EXPECT_EQ(blanks, 1);
+  surface.LeaveGraphics();
+  EXPECT_EQ(blanks, 1);
+}
+
+// --- Lines and Xor ---------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, XorTwiceRestoresEveryPixel) {
+  Scramble();
+  const auto before = surface.Pixels();
+  surface.SetDrawMode(Xor);
+  surface.SetColour(LightCyan);
+  struct Shape {
+    int x1, y1, x2, y2, thickness;
+    bool rectangle;
+  };
+  const Shape shapes[] = {
+      {10, 10, 200, 40, 1, false},   {10, 10, 40, 200, 3, false},   {300, 100, 100, 300, 3, false},
+      {-20, 5, 700, 9, 3, false},    {50, 50, 50, 50, 3, false},    {100, 100, 200, 150, 1, true},
+      {100, 100, 200, 150, 3, true}, {630, 340, 660, 370, 3, true}, {5, 200, 5, 100, 3, false},
+  };
+  for (const Shape& s : shapes) {
+    surface.SetPen(0, 0, s.thickness);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (s.rectangle) {
+        surface.DrawRectangle(s.x1, s.y1, s.x2, s.y2);
+      } else {
+        surface.DrawLine(s.x1, s.y1, s.x2, s.y2);
+      }
+      if (pass == 0) {
+        EXPECT_NE(surface.Pixels(), before);
+      }
+    }
+    EXPECT_EQ(surface.Pixels(), before) << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+  }
+  // A line drawn the other way round meets the same pixels.
+  surface.SetPen(0, 0, 3);
+  for (auto [x1, y1, x2, y2] : {std::array{20, 30, 120, 80}, {20, 30, 70, 130}}) {
+    surface.DrawLine(x1, y1, x2, y2);
+    surface.DrawLine(x2, y2, x1, y1);
+    EXPECT_EQ(surface.Pixels(), before);
+  }
+}
+
+TEST_F(SurfaceTest, XorRectangleCornersAreMetTwice) {
+  surface.SetDrawMode(Xor);
+  surface.SetColour(White);
+  surface.DrawRectangle(10, 10, 20, 15);
+  for (auto [x, y] : {std::pair{10, 10}, {20, 10}, {20, 15}, {10, 15}})
+    EXPECT_EQ(surface.Pixel(x, y), Black);
+  EXPECT_EQ(surface.Pixel(15, 10), White);
+  EXPECT_EQ(surface.Pixel(10, 12), White);
+}
+
+TEST_F(SurfaceTest, XorWorksOnColourIndices) {
+  surface.PlotPixel(5, 5, Red);
+  surface.SetDrawMode(Xor);
+  surface.SetColour(White);
+  surface.DrawLine(5, 5, 5, 5);
+  EXPECT_EQ(surface.Pixel(5, 5), LightCyan);  // 4 ^ 15
+  surface.SetColour(LightCyan);
+  surface.DrawLine(5, 5, 5, 5);
+  EXPECT_EQ(surface.Pixel(5, 5), Black);
+}
+
+TEST_F(SurfaceTest, LinesIncludeBothEnds) {
+  surface.DrawLine(10, 20, 30, 27);
+  EXPECT_EQ(surface.Pixel(10, 20), White);
+  EXPECT_EQ(surface.Pixel(30, 27), White);
+  EXPECT_EQ(Count(surface, White), 21);  // one pixel per column of a shallow line
+}
+
+// A thick line is the thin line and its neighbours across the major axis, and nothing else.
+TEST_F(SurfaceTest, ThickLineAddsNeighboursAcrossTheMajorAxis) {
+  struct Case {
+    int x1, y1, x2, y2;
+    int ax, ay;  // offset to the neighbour lines
+  };
+  const Case cases[] = {
+      {100, 100, 160, 120, 0, 1},  // shallow: above and below
+      {100, 100, 120, 160, 1, 0},  // steep: left and right
+      {100, 100, 140, 140, 0, 1},  // diagonal counts as shallow
+      {200, 50, 200, 90, 1, 0},    // vertical
+      {200, 50, 150, 50, 0, 1},    // horizontal, drawn right to left
+  };
+  for (const Case& c : cases) {
+    surface.EnterGraphicsMode(1);
+    surface.DrawLine(c.x1, c.y1, c.x2, c.y2);
+    const auto thin = PixelsOf(surface, White);
+    surface.EnterGraphicsMode(1);
+    surface.SetPen(0, 0, 3);
+    surface.DrawLine(c.x1, c.y1, c.x2, c.y2);
+    const auto thick = PixelsOf(surface, White);
+
+    std::set<std::pair<int, int>> expected;
+    for (auto [x, y] : thin) {
+      for (int k = -1; k <= 1; ++k) expected.insert({x + k * c.ax, y + k * c.ay});
+    }
+    EXPECT_EQ(thick, expected) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    EXPECT_EQ(thick.size(), 3 * thin.size());
+  }
+}
+
+TEST_F(SurfaceTest, PenThicknessTwoIsOnePixel) {
+  surface.SetPen(0, 0, 2);
+  surface.DrawLine(10, 10, 50, 10);
+  EXPECT_EQ(Count(surface, White), 41);
+}
+
+// --- Off the surface ---------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, WritesOffTheSurfaceAreDroppedNotWrapped) {
+  surface.SetPen(0, 0, 3);
+  surface.DrawLine(-50, 10, 700, 10);  // rows 9-11 whole, nothing spills into 8 or 12
+  EXPECT_EQ(Count(surface, White), 3 * kSurfaceWidth);
+  EXPECT_EQ(InkBox(surface).top, 9);
+  EXPECT_EQ(InkBox(surface).bottom, 11);
+
+  surface.EnterGraphicsMode(1);
+  surface.SetFill(Solid, Green);
+  surface.FillBar(-10, -10, 5, 5);
+  surface.FillBar(630, 340, 660, 400);
+  EXPECT_EQ(Count(surface, Green), 36 + 100);
+  EXPECT_EQ(surface.Pixel(0, 6), Black);
+  EXPECT_EQ(surface.Pixel(629, 345), Black);
+
+  // Far off in every direction: nothing lands anywhere.
+  surface.EnterGraphicsMode(1);
+  surface.DrawLine(-300, -300, -10, -1);
+  surface.DrawLine(650, 0, 900, 349);
+  surface.DrawCircle(-100, 175, 50);
+  surface.DrawRectangle(0, 360, 639, 400);
+  surface.PlotPixel(640, 0, Red);
+  surface.PlotPixel(-1, 349, Red);
+  surface.SetFont(FontTriplex, Horizontal, 4);
+  surface.DrawText(-400, 100, "OFF TO THE LEFT");
+  surface.DrawText(100, 400, "BELOW");
+  surface.SetFont(FontBitmap, Vertical, 3);
+  surface.DrawText(650, 10, "RIGHT");
+  EXPECT_EQ(Count(surface, Black), kSurfaceWidth * kSurfaceHeight);
+}
+
+// --- Viewport --------------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, ViewportMovesTheOriginAndClipsOnlyWhenAsked) {
+  surface.SetView(100, 50, 199, 99, false);
+  surface.PlotPixel(0, 0, Red);
+  surface.PlotPixel(150, 80, Green);  // outside the viewport, still drawn without clipping
+  EXPECT_EQ(surface.Pixel(100, 50), Red);
+  EXPECT_EQ(surface.Pixel(250, 130), Green);
+
+  surface.SetView(100, 50, 199, 99, true);
+  surface.PlotPixel(150, 80, Yellow);
+  surface.SetFill(Solid, Cyan);
+  surface.FillBar(-20, -20, 20, 20);
+  EXPECT_EQ(surface.Pixel(250, 130), Green);
+  EXPECT_EQ(surface.Pixel(99, 50), Black);
+  EXPECT_EQ(surface.Pixel(100, 50), Cyan);
+  EXPECT_EQ(Count(surface, Cyan), 21 * 21);
+
+  surface.ClearView();
+  EXPECT_EQ(InkBox(surface).left, 250);  // only the green pixel outside the viewport is left
+  EXPECT_EQ(Count(surface, Black), kSurfaceWidth * kSurfaceHeight - 1);
+}
+
+TEST_F(SurfaceTest, ClearViewBlacksOnlyTheViewport) {
+  Playfield();
+  surface.SetView(0, 300, Surface::MaxX, Surface::MaxY, false);
+  surface.ClearView();
+  EXPECT_EQ(surface.Pixel(20, 299), Blue);
+  EXPECT_EQ(surface.Pixel(320, 299), Red);
+  EXPECT_EQ(surface.Pixel(320, 300), Black);
+  EXPECT_EQ(surface.Pixel(639, 349), Black);
+  EXPECT_EQ(Count(surface, Black), kSurfaceWidth * 50);
+}
+
+// --- Fills -----------------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, FillBarIncludesItsEdges) {
+  surface.SetFill(Solid, Magenta);
+  surface.FillBar(30, 20, 10, 10);  // corners in either order
+  EXPECT_EQ(Count(surface, Magenta), 21 * 11);
+  EXPECT_EQ(InkBox(surface).left, 10);
+  EXPECT_EQ(InkBox(surface).bottom, 20);
+}
+
+TEST_F(SurfaceTest, DotFillRowsFollowTheScreen) {
+  Scramble();
+  surface.SetView(3, 5, 300, 300, false);  // the pattern stays tied to absolute pixels
+  surface.SetFill(DotFill, LightGray);
+  surface.FillBar(0, 0, 31, 15);
+  const uint8_t rows[4] = {0x88, 0x00, 0x22, 0x00};
+  for (int y = 5; y <= 20; ++y) {
+    for (int x = 3; x <= 34; ++x) {
+      const bool set = (rows[y % 4] >> (7 - x % 8) & 1) != 0;
+      ASSERT_EQ(surface.Pixel(x, y), set ? LightGray : Black) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(SurfaceTest, FloodFillStopsAtTheBorderAndLeaksThroughNoDiagonal) {
+  surface.SetFill(Solid, Red);
+  surface.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
+  // A diamond of diagonal Blue lines: its sides touch only corner to corner.
+  surface.SetColour(Blue);
+  surface.DrawLine(200, 100, 300, 200);
+  surface.DrawLine(300, 200, 200, 300);
+  surface.DrawLine(200, 300, 100, 200);
+  surface.DrawLine(100, 200, 200, 100);
+  const int borderCount = Count(surface, Blue);
+
+  surface.SetFill(Solid, Green);
+  surface.FloodFill(200, 200, Blue);
+
+  EXPECT_EQ(Count(surface, Blue), borderCount);
+  EXPECT_EQ(surface.Pixel(200, 101), Green);
+  EXPECT_EQ(surface.Pixel(200, 99), Red);
+  EXPECT_EQ(surface.Pixel(101, 200), Green);
+  EXPECT_EQ(surface.Pixel(99, 200), Red);
+  // Every Green pixel lies strictly inside the diamond, and every inside pixel is Green.
+  for (int y = 100; y <= 300; ++y) {
+    for (int x = 100; x <= 300; ++x) {
+      const int d = std::abs(x - 200) + std::abs(y - 200);
+      if (d < 100) {
+        ASSERT_EQ(surface.Pixel(x, y), Green) << x << "," << y;
+      }
+      if (d > 100) {
+        ASSERT_EQ(surface.Pixel(x, y), Red) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(SurfaceTest, FloodFillPaintsOverPixelsAlreadyInTheFillColour) {
+  Playfield();
+  // A White line splits the red area; the seed sits on it, as a capture's marked seed does.
+  surface.SetColour(White);
+  surface.DrawLine(300, 30, 300, 321);
+  surface.PlotPixel(100, 100, White);
+  surface.SetFill(Solid, White);
+  surface.FloodFill(300, 200, Blue);
+  EXPECT_EQ(Count(surface, White), 561 * 292);
+  EXPECT_EQ(Count(surface, Red), 0);
+}
+
+TEST_F(SurfaceTest, DotFillInsideABlackBorderFillsTheWholeInside) {
+  // The shadow disc: Black between the dots is the border colour too.
+  surface.SetFill(Solid, Blue);
+  surface.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
+  surface.SetColour(Black);
+  surface.DrawCircle(335, 165, 80);
+  surface.SetFill(DotFill, LightGray);
+  surface.FloodFill(328, 163, Black);
+  // Inside the circle the pattern holds everywhere, so nothing Blue is left in there.
+  for (int y = 165 - 55; y <= 165 + 55; ++y) {
+    for (int x = 335 - 70; x <= 335 + 70; ++x) {
+      const double nx = (x - 335) / 80.0, ny = (y - 165) / 62.0;
+      if (nx * nx + ny * ny > 0.9) continue;
+      const bool set = (std::array<int, 4>{0x88, 0, 0x22, 0}[y % 4] >> (7 - x % 8) & 1) != 0;
+      ASSERT_EQ(surface.Pixel(x, y), set ? LightGray : Black) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(surface.Pixel(335, 60), Blue);
+  EXPECT_EQ(surface.Pixel(335 + 90, 165), Blue);
+}
+
+TEST_F(SurfaceTest, FloodFillCoversTheWholeSurface) {
+  for (auto [x, y] : {std::pair{320, 175}, {0, 0}, {639, 349}}) {
+    surface.EnterGraphicsMode(1);
+    surface.PlotPixel(10, 10, Yellow);
+    surface.SetFill(Solid, Green);
+    surface.FloodFill(x, y, Blue);
+    EXPECT_EQ(Count(surface, Green), kSurfaceWidth * kSurfaceHeight) << x << "," << y;
+  }
+}
+
+TEST_F(SurfaceTest, FloodFillFromOutsideOrOnTheBorderPaintsNothing) {
+  Playfield();
+  const auto before = surface.Pixels();
+  surface.SetFill(Solid, Green);
+  for (auto [x, y] : {std::pair{-1, 100}, {640, 100}, {100, -1}, {100, 350}, {10, 10}}) {
+    surface.FloodFill(x, y, Blue);
+    EXPECT_EQ(surface.Pixels(), before) << x << "," << y;
+  }
+}
+
+TEST_F(SurfaceTest, FloodFillSeedIsRelativeToTheViewport) {
+  Playfield();
+  surface.SetView(40, 30, 600, 321, false);
+  surface.SetFill(Solid, Cyan);
+  surface.FloodFill(0, 0, Blue);
+  EXPECT_EQ(Count(surface, Cyan), 561 * 292);
+}
+
+// --- Circles ---------------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, CircleIsWiderThanTallAndClosed) {
+  surface.SetColour(Red);
+  surface.DrawCircle(325, 160, 40);
+  const Box b = InkBox(surface);
+  EXPECT_EQ(b.right - b.left, 80);
+  EXPECT_NEAR(b.bottom - b.top, 62, 2);
+  EXPECT_EQ(b.left, 285);
+
+  // Closed at every radius: a fill inside never reaches the outside.
+  for (int r : {1, 2, 3, 5, 10, 17, 40, 80, 150}) {
+    surface.EnterGraphicsMode(1);
+    surface.SetColour(Red);
+    surface.DrawCircle(320, 175, r);
+    const int outline = Count(surface, Red);
+    surface.SetFill(Solid, White);
+    surface.FloodFill(320, 175, Red);
+    EXPECT_EQ(surface.Pixel(0, 0), Black) << r;
+    EXPECT_EQ(Count(surface, Red), outline) << r;
+    EXPECT_GT(Count(surface, White), 0) << r;
+  }
+}
+
+// --- Saved images ----------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, SaveAndRestoreRoundTrip) {
+  Scramble();
+  const auto before = surface.Pixels();
+  std::vector<uint8_t> saved(surface.SaveSize(100, 50, 220, 90));
+  surface.SaveImage(100, 50, 220, 90, saved);
+  EXPECT_EQ(saved.size(), surface.SaveSize(100, 50, 220, 90));
+
+  surface.SetFill(Solid, Black);
+  surface.FillBar(90, 40, 240, 100);
+  surface.RestoreImage(100, 50, saved);
+  for (int y = 50; y <= 90; ++y)
+    for (int x = 100; x <= 220; ++x) ASSERT_EQ(surface.Pixel(x, y), before[y * kSurfaceWidth + x]);
+  EXPECT_EQ(surface.Pixel(99, 50), Black);
+  EXPECT_EQ(surface.Pixel(221, 90), Black);
+  EXPECT_EQ(surface.Pixel(100, 91), Black);
+
+  // Elsewhere, with its top left at the given point, and unchanged by the write mode.
+  surface.SetDrawMode(Xor);
+  surface.RestoreImage(400, 200, saved);
+  for (int y = 0; y <= 40; ++y)
+    for (int x = 0; x <= 120; ++x)
+      ASSERT_EQ(surface.Pixel(400 + x, 200 + y), before[(50 + y) * kSurfaceWidth + 100 + x]);
+
+  // Partly off the surface: what lands on it is right, the rest is dropped.
+  surface.RestoreImage(600, 330, saved);
+  EXPECT_EQ(surface.Pixel(639, 349), before[(50 + 19) * kSurfaceWidth + 100 + 39]);
+}
+
+// --- Text --------------------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, BitmapTextIsTheGlyphTimesTheSize) {
+  surface.SetFont(FontBitmap, Horizontal, 1);
+  surface.DrawText(10, 10, "H");
+  const auto one = PixelsOf(surface, White);
+  ASSERT_FALSE(one.empty());
+  EXPECT_GE(InkBox(surface).left, 10);
+  EXPECT_LE(InkBox(surface).right, 17);
+
+  surface.EnterGraphicsMode(1);
+  surface.SetFont(FontBitmap, Horizontal, 3);
+  EXPECT_EQ(surface.TextWidth("HH"), 48);
+  EXPECT_EQ(surface.TextHeight(), 24);
+  surface.DrawText(100, 100, "H");
+  std::set<std::pair<int, int>> expected;
+  for (auto [x, y] : one)
+    for (int dy = 0; dy < 3; ++dy)
+      for (int dx = 0; dx < 3; ++dx)
+        expected.insert({100 + (x - 10) * 3 + dx, 100 + (y - 10) * 3 + dy});
+  EXPECT_EQ(PixelsOf(surface, White), expected);
+}
+
+TEST_F(SurfaceTest, VerticalTextReadsUpwards) {
+  // Bitmap: the first letter at the bottom of the box, each glyph turned a quarter left.
+  surface.SetFont(FontBitmap, Horizontal, 1);
+  surface.DrawText(0, 0, "L");
+  const auto flat = PixelsOf(surface, White);
+  surface.EnterGraphicsMode(1);
+  surface.SetFont(FontBitmap, Vertical, 1);
+  surface.DrawText(200, 100, "L ");
+  std::set<std::pair<int, int>> turned;
+  for (auto [x, y] : flat) turned.insert({200 + y, 100 + 15 - x});
+  EXPECT_EQ(PixelsOf(surface, White), turned);
+
+  // Stroke: within the box from (x, y), the first letter lowest, the letters' tops to the left.
+  for (Font f : {FontTriplex, FontSmall, FontSans, FontGothic}) {
+    surface.EnterGraphicsMode(1);
+    surface.SetFont(f, Vertical, 2);
+    const int length = surface.TextWidth("T    ");
+    surface.DrawText(300, 50, "T    ");
+    const Box b = InkBox(surface);
+    ASSERT_FALSE(b.Empty());
+    EXPECT_GE(b.left, 300);
+    EXPECT_LE(b.right, 300 + surface.TextHeight());
+    EXPECT_GT(b.top, 50 + length / 2);  // the T is in the lower half
+    EXPECT_LE(b.bottom, 50 + length);
+    // The T's bar is its top: the column holding the most ink is on the left.
+    int best = 0, bestX = 0;
+    for (int x = b.left; x <= b.right; ++x) {
+      int n = 0;
+      for (int y = b.top; y <= b.bottom; ++y) n += surface.Pixel(x, y) == White;
+      if (n > best) best = n, bestX = x;
+    }
+    EXPECT_LT(bestX, (b.left + b.right) / 2) << f;
+  }
+}
+
+TEST_F(SurfaceTest, StrokeTextSitsOnItsBaselineBelowTheGivenTop) {
+  for (int size : {1, 2, 3, 4}) {
+    surface.EnterGraphicsMode(1);
+    surface.SetFont(FontTriplex, Horizontal, size);
+    surface.DrawText(50, 100, "H");
+    const Box b = InkBox(surface);
+    const int box = surface.TextHeight();  // 32 font units
+    // Capitals run from font y -12 to the baseline at +9: 4 and 25 of the 32 units below the top.
+    EXPECT_NEAR(b.top - 100, box * 4 / 32, 1) << size;
+    EXPECT_NEAR(b.bottom - 100, box * 25 / 32, 1) << size;
+    EXPECT_LE(b.right, 50 + surface.TextWidth("H"));
+  }
+}
+
+TEST_F(SurfaceTest, StrokeTextIsThinLinesInTheCurrentColourInCopy) {
+  surface.SetDrawMode(Xor);
+  surface.SetColour(Yellow);
+  surface.SetFont(FontSmall, Horizontal, 5);
+  surface.DrawText(20, 20, "LIVES :");
+  surface.DrawText(20, 20, "LIVES :");  // drawn twice, still there: text ignores Xor
+  EXPECT_GT(Count(surface, Yellow), 30);
+  EXPECT_EQ(Count(surface, Yellow) + Count(surface, Black), kSurfaceWidth * kSurfaceHeight);
+}
+
+// Where the game's texts must fit. Each is drawn with its Black shadow at (+2, +1), as the game
+// draws them, on a blank surface; the ink (shadow included) must stay inside the limits.
+struct Fit {
+  Font font;
+  TextDirection direction;
+  int size;
+  const char* text;
+  int x, y;
+  int maxRight, maxBottom;  // exclusive limits for the ink
+  int minLeft = 0, minTop = 0;
+};
+
+void PrintTo(const Fit& f, std::ostream* os) {
+  *os << '"' << f.text << "\" at " << f.x << "," << f.y;
+}
+
+class TextFitTest : public SurfaceTest, public ::testing::WithParamInterface<Fit> {};
+
+TEST_P(TextFitTest, FitsItsPlace) {
+  const Fit& f = GetParam();
+  surface.SetFont(f.font, f.direction, f.size);
+  surface.SetColour(White);
+  surface.DrawText(f.x + 2, f.y + 1, f.text);
+  surface.DrawText(f.x, f.y, f.text);
+  const Box b = InkBox(surface);
+  ASSERT_FALSE(b.Empty());
+  EXPECT_LT(b.right, f.maxRight) << f.text;
+  EXPECT_LT(b.bottom, f.maxBottom) << f.text;
+  EXPECT_GE(b.left, f.minLeft) << f.text;
+  EXPECT_GE(b.top, f.minTop) << f.text;
+  if (f.direction == Horizontal) {
+    EXPECT_LT(f.x + surface.TextWidth(f.text), f.maxRight) << f.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameTexts, TextFitTest,
+    ::testing::Values(
+        // Top HUD strip, rows 0-29: label, then the number at 370 or 560.
+        Fit{FontTriplex, Horizontal, 1, "HIGH SCORE :", 240, 0, 370, 30},
+        Fit{FontTriplex, Horizontal, 1, "SCORE :", 480, 0, 560, 30},
+        Fit{FontTriplex, Horizontal, 1, "99999", 560, 0, 640, 30},
+        Fit{FontTriplex, Horizontal, 1, "WWWWWWWWWWWWWWW", 40, 0, 240, 30},
+        // Bottom strip: coverage and its label stay on the surface, inside rows 322-349.
+        Fit{FontTriplex, Horizontal, 1, "% CLEARED", 500, 330, 640, 350, 0, 322},
+        Fit{FontTriplex, Horizontal, 1, "99", 475, 330, 500, 350, 0, 322},
+        Fit{FontSmall, Horizontal, 5, "LIVES :", 40, 335, 95, 350, 0, 335},
+        Fit{FontSmall, Horizontal, 5, "LEVEL :", 140, 335, 200, 350, 0, 335},
+        Fit{FontSmall, Horizontal, 5, "SPEED :", 240, 335, 300, 350, 0, 335},
+        Fit{FontSmall, Horizontal, 5, "12", 95, 335, 140, 350, 0, 335},
+        // The side strips: x 0-39 and 601-639.
+        Fit{FontSmall, Vertical, 4, "Press ESC to Quit", 5, 110, 40, 350, 0, 110},
+        Fit{FontSmall, Vertical, 4, "Press ESC to Quit", 625, 110, 640, 350, 601, 110},
+        // The level-end panel (110,80)-(555,240) and its neighbours on the same line.
+        Fit{FontTriplex, Horizontal, 2, "Press any key to begin level", 170, 180, 470, 240},
+        Fit{FontTriplex, Horizontal, 2, "Press any key for", 170, 180, 360, 240},
+        Fit{FontTriplex, Horizontal, 2, "You have completed level", 170, 150, 440, 240},
+        Fit{FontTriplex, Horizontal, 2, "You have completed the game", 180, 170, 555, 240},
+        Fit{FontTriplex, Horizontal, 2, "Would you like to play again?", 190, 110, 555, 240},
+        Fit{FontTriplex, Horizontal, 4, "YOUR BONUS:", 185, 145, 395, 240},
+        Fit{FontTriplex, Vertical, 1, "1000 BONUS", 120, 100, 555, 240, 110, 80},
+        Fit{FontTriplex, Horizontal, 2, "C A L C U L A T I N G  S P E E D", 150, 240, 640, 350}));
+
+// "DOUBLE" in the larger size fills the gap of eleven blanks in the line below it.
+TEST_F(SurfaceTest, DoubleFitsTheGapInGetReadyLine) {
+  surface.SetFont(FontTriplex, Horizontal, 3);
+  const char* line = "GET READY TO           YOUR FUN";
+  surface.DrawText(136, 281, line);
+  surface.DrawText(134, 280, line);
+  // The widest run of empty columns inside the line's ink is the gap.
+  const Box b = InkBox(surface);
+  int gapStart = 0, gapEnd = 0, runStart = -1;
+  for (int x = b.left; x <= b.right + 1; ++x) {
+    bool empty = true;
+    for (int y = b.top; y <= b.bottom && empty; ++y) empty = surface.Pixel(x, y) == Black;
+    if (empty && x <= b.right) {
+      if (runStart < 0) runStart = x;
+    } else if (runStart >= 0) {
+      if (x - runStart > gapEnd - gapStart) gapStart = runStart, gapEnd = x;
+      runStart = -1;
+    }
+  }
+
+  surface.EnterGraphicsMode(1);
+  surface.SetFont(FontTriplex, Horizontal, 4);
+  surface.DrawText(311, 276, "DOUBLE");
+  surface.DrawText(309, 275, "DOUBLE");
+  const Box d = InkBox(surface);
+  EXPECT_GE(d.left, gapStart);
+  EXPECT_LT(d.right, gapEnd);
+  // Just room: the word fills the gap, with no more than a letter's width to spare.
+  EXPECT_LT(d.left - gapStart, 15);
+  EXPECT_LT(gapEnd - d.right, 15);
+}
+
+}  // namespace
+}  // namespace zorbik
