@@ -105,6 +105,9 @@ struct Game {
 
   // High scores (seven rows).
   std::array<HighScoreEntry, 7> HighScoreTable{};
+
+  // The pixels under the open message box and its shadow; empty while no box is open.
+  std::vector<uint8_t> SavedBox;
 };
 
 }  // namespace zorbik
