@@ -174,7 +174,8 @@ TEST(MainLoop, DirectionKeysMoveTheMarkerAndLowerCaseDoesNot) {
     Program p;
     p.machine.Type({' '});
     for (int code : c.codes) p.machine.Type({code});
-    p.machine.SetTimeBudget(4000);
+    // Long enough for a few steps, short enough that no meanie reaches a fresh trail.
+    p.machine.SetTimeBudget(600);
     EXPECT_EQ(p.Run(), -1) << c.name;
     const bool moved = p.game.PlayerX != 320 || p.game.PlayerY != 327;
     EXPECT_EQ(moved, c.moves) << c.name;
