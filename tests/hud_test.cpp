@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ struct UpdateCase {
   const char* longText;
   const char* shortText;
 };
+
+std::ostream& operator<<(std::ostream& os, const UpdateCase& c) {
+  return os << "\"" << c.longText << "\" then \"" << c.shortText << "\" in number "
+            << static_cast<int>(c.number);
+}
 
 class UpdateHudNumberTest : public ::testing::TestWithParam<UpdateCase> {};
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "game_fixture.h"
+#include "levels/levels.h"
 #include "platform/palette.h"
 #include "play/playfield.h"
 
@@ -166,6 +169,10 @@ struct TurnCase {
   int sampleStepJump;  // how far NextSampleStep moves over the turn and the step after it
 };
 
+std::ostream& operator<<(std::ostream& os, const TurnCase& c) {
+  return os << "turn at trail step " << c.trailSteps;
+}
+
 class TurnTest : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(TurnTest, RecordsACornerOnlyAfterTheFirstTrailStep) {
@@ -221,6 +228,67 @@ TEST(MovePlayer, ACaptureDoesNotStopTheMarker) {
   EXPECT_EQ(f.game.TrailSteps, 0);  // the trail was closed on the way
   EXPECT_EQ(f.At(320, 200), Blue);
   EXPECT_EQ(f.At(320, 22), Yellow);  // the marker on the frame
+  // The closed trail is one unbroken Blue line, and the marker left no mark where it went on.
+  // (Column 320 itself may carry the capture's seed mark.)
+  for (int y = 25; y <= 324; ++y) {
+    EXPECT_EQ(f.At(319, y), Blue) << y;
+    EXPECT_EQ(f.At(321, y), Blue) << y;
+  }
+}
+
+TEST(MovePlayer, TheLastTwoStepsBeforeBlueHeadOnAreNotLaid) {
+  MoveFixture f;
+  f.SteerOneStep(Direction::Up);
+  while (f.game.PlayerY > 36) f.StepOnce();
+  const int laid = (324 - 36) / 3;
+  EXPECT_EQ(f.game.TrailSteps, laid);
+  for (int y : {33, 30}) {  // still on Red, but Blue lies two steps on
+    f.StepOnce();
+    EXPECT_EQ(f.game.PlayerY, y);
+    EXPECT_EQ(f.game.AheadColour, Red);
+    EXPECT_EQ(f.game.TrailSteps, laid);
+  }
+  f.StepOnce();  // onto the frame: the capture
+  EXPECT_EQ(f.game.PlayerY, 27);
+  EXPECT_EQ(f.game.TrailSteps, 0);
+}
+
+TEST(MovePlayer, TakesOneStepAtATimeInTheDemonstration) {
+  MoveFixture f;
+  f.game.DemoMode = true;
+  Steer(f.game, Direction::Right);
+  EXPECT_EQ(f.game.PlayerX, 324);
+  MovePlayer(f.game);
+  EXPECT_EQ(f.game.PlayerX, 328);
+}
+
+struct CompletionCase {
+  int level;
+  double coverage;
+  bool bonusRound;
+  int countdown;
+  bool complete;
+};
+
+TEST(LevelComplete, PassesEachLevelsThresholdStrictly) {
+  const CompletionCase cases[] = {
+      {1, 65, false, 1000, false}, {1, 66, false, 1000, true},  {2, 60, false, 1000, false},
+      {2, 61, false, 1000, true},  {3, 55, false, 1000, false}, {3, 56, false, 1000, true},
+      {4, 50, false, 1000, false}, {4, 51, false, 1000, true},  {39, 51, false, 0, true},
+      {2, 60, true, 1000, false},  {2, 61, true, 1000, true},   {2, 0, true, 1, false},
+      {2, 0, true, 0, true},       {2, 0, true, -5, true},      {1, 64, true, 1000, true},
+      {1, 70, false, 0, true},
+  };
+  GameFixture f;
+  for (const CompletionCase& c : cases) {
+    f.game.Level = static_cast<int16_t>(c.level);
+    f.game.Coverage = c.coverage;
+    f.game.BonusRound = c.bonusRound;
+    f.game.BonusCountdown = static_cast<int16_t>(c.countdown);
+    EXPECT_EQ(LevelComplete(f.game), c.complete)
+        << "level " << c.level << ", coverage " << c.coverage << (c.bonusRound ? ", bonus" : "")
+        << ", countdown " << c.countdown;
+  }
 }
 
 TEST(MovePlayer, AKeyStopsTheMarkerAfterTheStepInProgressAndLeavesTheKey) {

@@ -110,19 +110,28 @@ class RegionMap {
 
   int LabelAt(Point p) const { return label_[Index(p.x, p.y)]; }
 
-  // Labels the region around p (4-connected, bounded by Blue) and gives its red pixel count.
+  // Labels the region around p (4-connected, bounded by Blue) and gives its red pixel count,
+  // a row span at a time.
   long Label(Point p, uint8_t label) {
     long red = 0;
     stack_.clear();
-    Visit(p.x, p.y, label);
+    if (Open(Index(p.x, p.y))) stack_.push_back(Index(p.x, p.y));
     while (!stack_.empty()) {
-      const Point q = stack_.back();
+      const std::size_t seed = stack_.back();
       stack_.pop_back();
-      if (pixels_[Index(q.x, q.y)] == Red) ++red;
-      Visit(q.x - 1, q.y, label);
-      Visit(q.x + 1, q.y, label);
-      Visit(q.x, q.y - 1, label);
-      Visit(q.x, q.y + 1, label);
+      if (!Open(seed)) continue;
+      const std::size_t rowStart = seed - seed % kSurfaceWidth;
+      const std::size_t rowEnd = rowStart + kSurfaceWidth;
+      std::size_t left = seed, right = seed;
+      while (left > rowStart && Open(left - 1)) --left;
+      while (right + 1 < rowEnd && Open(right + 1)) ++right;
+      for (std::size_t i = left; i <= right; ++i) {
+        label_[i] = label;
+        if (pixels_[i] == Red) ++red;
+      }
+      // The start of every open run beside this span, above and below.
+      if (rowStart >= kSurfaceWidth) QueueRuns(left - kSurfaceWidth, right - kSurfaceWidth);
+      if (rowEnd < label_.size()) QueueRuns(left + kSurfaceWidth, right + kSurfaceWidth);
     }
     return red;
   }
@@ -133,17 +142,19 @@ class RegionMap {
   static std::size_t Index(int x, int y) {
     return static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x);
   }
-  void Visit(int x, int y, uint8_t label) {
-    if (!OnSurface({x, y})) return;
-    const std::size_t i = Index(x, y);
-    if (label_[i] != 0 || pixels_[i] == Blue) return;
-    label_[i] = label;
-    stack_.push_back({x, y});
+  bool Open(std::size_t i) const { return label_[i] == 0 && pixels_[i] != Blue; }
+  void QueueRuns(std::size_t from, std::size_t to) {
+    bool inRun = false;
+    for (std::size_t i = from; i <= to; ++i) {
+      const bool open = Open(i);
+      if (open && !inRun) stack_.push_back(i);
+      inRun = open;
+    }
   }
 
   const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& pixels_;
   std::vector<uint8_t> label_;
-  std::vector<Point> stack_;
+  std::vector<std::size_t> stack_;
 };
 
 // A trail with more corners than the seed rules know: beside the middle of one of its
@@ -266,7 +277,7 @@ void CaptureRegion(Game& g) {
     s.FloodFill(seed.x, seed.y, Blue);
   }
 
-  double covered = CountCoveredGridPoints(g);
+  const double covered = CountCoveredGridPoints(g);
   g.Coverage = std::round(covered * kGridPointWeight / kReferenceArea * 100);
 
   // The HUD numbers sit apart on the blue strips, so each can be erased and redrawn in turn.
