@@ -16,7 +16,7 @@ namespace {
 struct Program {
   HeadlessMachine machine;
   Console console{machine};
-  Surface surface{[this] { console.SetTextMode(); }};
+  Surface surface{[this] { console.ShowBlankScreen(); }};
   Game game{surface, console, machine};
 
   Program() {

@@ -1,6 +1,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,26 @@ constexpr int kCircleAspectDen = 40;
 int FloorDiv(int a, int b) {
   int q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// FloodFill's mask scans, done with memchr and whole words: a capture may fill the whole area.
+// First index in [from, to] whose mask byte is `value`, or to + 1.
+int FindForward(const uint8_t* mask, int from, int to, uint8_t value) {
+  if (from > to) return to + 1;
+  const void* hit = std::memchr(mask + from, value, static_cast<std::size_t>(to - from + 1));
+  return hit != nullptr ? static_cast<int>(static_cast<const uint8_t*>(hit) - mask) : to + 1;
+}
+
+// Last index in [from, to] whose mask byte is set, or from - 1.
+int FindBackwardSet(const uint8_t* mask, int from, int to) {
+  int x = to;
+  for (; x - 7 >= from; x -= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, mask + x - 7, sizeof word);
+    if (word != 0) break;
+  }
+  while (x >= from && mask[x] == 0) --x;
+  return x;
 }
 
 const fonts::StrokeFace& FaceOf(Font font) {
@@ -117,17 +138,7 @@ void Surface::LeaveGraphics() {
 // --- State -------------------------------------------------------------------------------------
 
 void Surface::UpdateClip() {
-  if (clip_) {
-    clipLeft_ = viewLeft_;
-    clipTop_ = viewTop_;
-    clipRight_ = viewRight_;
-    clipBottom_ = viewBottom_;
-  } else {
-    clipLeft_ = 0;
-    clipTop_ = 0;
-    clipRight_ = MaxX;
-    clipBottom_ = MaxY;
-  }
+  limits_ = clip_ ? Bounds{viewLeft_, viewTop_, viewRight_, viewBottom_} : Bounds{0, 0, MaxX, MaxY};
 }
 
 void Surface::SetView(int left, int top, int right, int bottom, bool clip) {
@@ -142,8 +153,10 @@ void Surface::SetView(int left, int top, int right, int bottom, bool clip) {
 }
 
 void Surface::ClearView() {
-  for (int y = viewTop_; y <= viewBottom_; ++y)
-    for (int x = viewLeft_; x <= viewRight_; ++x) Put(x, y, Black, Copy);
+  for (int y = viewTop_; y <= viewBottom_; ++y) {
+    PutRun(
+        y, viewLeft_, viewRight_, [](int) { return Black; }, Copy);
+  }
 }
 
 void Surface::SetColour(int colour) {
@@ -155,7 +168,7 @@ void Surface::SetDrawMode(DrawMode mode) {
 }
 
 void Surface::SetPen(int /*style*/, int /*pattern*/, int thickness) {
-  thickness_ = thickness == 3 ? 3 : 1;
+  thickness_ = thickness;  // 3 draws thick; 1 and 2 both draw one pixel wide
 }
 
 void Surface::SetFill(FillPattern pattern, int colour) {
@@ -170,9 +183,17 @@ void Surface::SetFont(Font font, TextDirection direction, int size) {
 }
 
 // The pattern is tied to the screen, not to the viewport, so neighbouring fills line up.
-int Surface::FillColourAt(int x, int y) const {
-  if (fillPattern_ != DotFill) return fillColour_;
-  return (kDotRows[y & 7] >> (7 - (x & 7)) & 1) != 0 ? fillColour_ : Black;
+void Surface::FillRun(int y, int x1, int x2) {
+  const int colour = fillColour_;
+  if (fillPattern_ == DotFill) {
+    std::array<uint8_t, 8> row{};
+    for (int i = 0; i < 8; ++i) row[i] = (kDotRows[y & 7] >> (7 - i) & 1) != 0 ? colour : Black;
+    PutRun(
+        y, x1, x2, [&row](int x) { return row[x & 7]; }, Copy);
+  } else {
+    PutRun(
+        y, x1, x2, [=](int) { return colour; }, Copy);
+  }
 }
 
 // --- Lines, rectangles, circles --------------------------------------------------------------
@@ -188,8 +209,11 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
   const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
   int x = x1, y = y1;
+  uint8_t* pixels = pixels_.data();
+  const Bounds limits = limits_;
+  const int originX = viewLeft_, originY = viewTop_;
   for (;;) {
-    PutView(x, y, colour, mode);
+    WritePixel(pixels, limits, x + originX, y + originY, colour, mode);
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -254,12 +278,9 @@ void Surface::DrawCircle(int x, int y, int r) {
 void Surface::FillBar(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  const int left = std::max(x1 + viewLeft_, clipLeft_);
-  const int right = std::min(x2 + viewLeft_, clipRight_);
-  const int top = std::max(y1 + viewTop_, clipTop_);
-  const int bottom = std::min(y2 + viewTop_, clipBottom_);
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) Put(x, y, FillColourAt(x, y), Copy);
+  const int top = std::max(y1 + viewTop_, limits_.top);
+  const int bottom = std::min(y2 + viewTop_, limits_.bottom);
+  for (int y = top; y <= bottom; ++y) FillRun(y, x1 + viewLeft_, x2 + viewLeft_);
 }
 
 // Scanline fill over a mask that marks border pixels and pixels already painted, so the
@@ -267,17 +288,19 @@ void Surface::FillBar(int x1, int y1, int x2, int y2) {
 // stop it or send it round again.
 void Surface::FloodFill(int x, int y, int border) {
   border &= 15;
+  const int minX = limits_.left, maxX = limits_.right, minY = limits_.top, maxY = limits_.bottom;
   const int seedX = x + viewLeft_, seedY = y + viewTop_;
-  if (seedX < clipLeft_ || seedX > clipRight_ || seedY < clipTop_ || seedY > clipBottom_) return;
-  if (pixels_[static_cast<std::size_t>(seedY) * kSurfaceWidth + seedX] == border) return;
+  if (seedX < minX || seedX > maxX || seedY < minY || seedY > maxY) return;
+  const uint8_t* pixels = pixels_.data();
+  if (pixels[seedY * kSurfaceWidth + seedX] == border) return;
 
-  // Mask: 1 where the fill may not go. Rows outside the clip limits are never looked at, and
-  // columns outside them are excluded by the span limits.
-  const std::size_t firstRow = static_cast<std::size_t>(clipTop_) * kSurfaceWidth;
-  const std::size_t rowsEnd = static_cast<std::size_t>(clipBottom_ + 1) * kSurfaceWidth;
-  for (std::size_t i = firstRow; i < rowsEnd; ++i) fillMask_[i] = pixels_[i] == border;
-
+  // Mask: nonzero where the fill may not go. Rows outside the limits are never looked at, and
+  // columns outside them are kept out by the span limits.
   uint8_t* mask = fillMask_.data();
+  for (int i = minY * kSurfaceWidth, end = (maxY + 1) * kSurfaceWidth; i < end; ++i) {
+    mask[i] = pixels[i] == border;
+  }
+
   std::vector<int>& stack = fillStack_;
   stack.clear();
   stack.push_back(seedY * kSurfaceWidth + seedX);
@@ -286,27 +309,20 @@ void Surface::FloodFill(int x, int y, int border) {
     stack.pop_back();
     if (mask[seed] != 0) continue;
     const int row = seed / kSurfaceWidth;
-    const int rowStart = row * kSurfaceWidth;
-    int left = seed - rowStart, right = left;
-    while (left > clipLeft_ && mask[rowStart + left - 1] == 0) --left;
-    while (right < clipRight_ && mask[rowStart + right + 1] == 0) ++right;
+    uint8_t* m = mask + row * kSurfaceWidth;
+    const int seedColumn = seed - row * kSurfaceWidth;
+    const int left = FindBackwardSet(m, minX, seedColumn - 1) + 1;
+    const int right = FindForward(m, seedColumn + 1, maxX, 1) - 1;
+    std::memset(m + left, 1, static_cast<std::size_t>(right - left + 1));
+    FillRun(row, left, right);
 
-    for (int px = left; px <= right; ++px) {
-      mask[rowStart + px] = 1;
-      Put(px, row, FillColourAt(px, row), Copy);
-    }
     // Queue the start of every open run next to this span, above and below.
     for (int next : {row - 1, row + 1}) {
-      if (next < clipTop_ || next > clipBottom_) continue;
-      const uint8_t* m = mask + next * kSurfaceWidth;
-      bool inRun = false;
-      for (int px = left; px <= right; ++px) {
-        if (m[px] == 0) {
-          if (!inRun) stack.push_back(next * kSurfaceWidth + px);
-          inRun = true;
-        } else {
-          inRun = false;
-        }
+      if (next < minY || next > maxY) continue;
+      const uint8_t* n = mask + next * kSurfaceWidth;
+      for (int px = FindForward(n, left, right, 0); px <= right;
+           px = FindForward(n, FindForward(n, px, right, 1), right, 0)) {
+        stack.push_back(next * kSurfaceWidth + px);
       }
     }
   }
