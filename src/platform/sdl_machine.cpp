@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 #include "platform/palette.h"
@@ -201,15 +201,23 @@ void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
 }
 
 std::string NextScreenshotName(const std::filesystem::path& dir) {
-  static const std::regex pattern(R"(zorbik-(\d+)\.png)");
+  constexpr std::string_view kPrefix = "zorbik-";
+  constexpr std::string_view kSuffix = ".png";
   long highest = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    std::smatch m;
-    if (std::regex_match(name, m, pattern) && m[1].length() <= 9) {
-      highest = std::max(highest, std::stol(m[1].str()));
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix)) {
+      continue;
     }
+    const std::string digits =
+        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    highest = std::max(highest, std::stol(digits));
   }
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "zorbik-%04ld.png", highest + 1);
