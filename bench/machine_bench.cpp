@@ -44,7 +44,7 @@ void BM_WaitOvershoot(benchmark::State& state) {
   const int ms = static_cast<int>(state.range(0));
   SdlMachine machine(SdlOptions{.window = false, .audio = false});
   Console console(machine);
-  Surface surface([&] { console.SetTextMode(); });
+  Surface surface([&] { console.ShowBlankScreen(); });
   DrawSomething(surface);
   machine.Attach(surface, console);
   std::vector<double> overshootUs;
@@ -71,7 +71,7 @@ BENCHMARK(BM_WaitRetrace)->Iterations(120)->Unit(benchmark::kMillisecond);
 class PresentFixture {
  public:
   PresentFixture()
-      : machine_(Options()), console_(machine_), surface_([this] { console_.SetTextMode(); }) {
+      : machine_(Options()), console_(machine_), surface_([this] { console_.ShowBlankScreen(); }) {
     machine_.Attach(surface_, console_);
   }
   static SdlOptions Options() {

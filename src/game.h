@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/surface.h"
+#include "platform/timer_chip.h"
 
 namespace zorbik {
 
@@ -55,6 +56,15 @@ struct HighScoreEntry {
   std::string Name;
   double Score = 0;
   int16_t Level = 0;
+};
+
+// The precision timer's variables, all unsigned 16-bit as the chip arithmetic expects.
+struct PrecisionTimer {
+  uint16_t Seconds = 0, Milliseconds = 0, Microseconds = 0;  // the last TimerStop
+  uint16_t StartTick = 0;
+  uint16_t TimerOverhead = 0;  // microseconds of an empty start-stop pair
+  bool CalibrateNext = false, AccumulateNext = false;
+  uint16_t SavedSeconds = 0, SavedMilliseconds = 0, SavedMicroseconds = 0;
 };
 
 struct Game {
@@ -103,8 +113,16 @@ struct Game {
   int16_t MeanieColour = 0;
   int16_t BonusAward = 0;
 
+  // The precision timer and the chip it reads; a test may point timerChip at a scripted chip.
+  PrecisionTimer Timer;
+  MachineTimerChip machineTimerChip{machine};
+  TimerChip* timerChip = &machineTimerChip;
+
   // High scores (seven rows).
   std::array<HighScoreEntry, 7> HighScoreTable{};
+
+  // The pixels under the open message box and its shadow; empty while no box is open.
+  std::vector<uint8_t> SavedBox;
 };
 
 }  // namespace zorbik

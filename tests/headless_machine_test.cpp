@@ -98,9 +98,9 @@ TEST(HeadlessKeys, KeyWaitingSeesAKeyOnlyOnceItHasLanded) {
 TEST(HeadlessKeys, APollingLoopReachesTheNextKeyOrEndsTheScript) {
   HeadlessMachine m;
   m.KeyAt(300, 'k');
-  int polls = 0;
+  int64_t polls = 0;
   while (!m.KeyWaiting()) ++polls;
-  EXPECT_LT(polls, 5);
+  EXPECT_EQ(polls, HeadlessMachine::kIdlePollLimit - 1);
   EXPECT_EQ(m.NowMs(), 300);
   EXPECT_EQ(m.ReadKeyCode(), 'k');
   EXPECT_THROW(
@@ -108,6 +108,19 @@ TEST(HeadlessKeys, APollingLoopReachesTheNextKeyOrEndsTheScript) {
         if (m.KeyWaiting()) break;
       },
       ScriptEnd);
+}
+
+TEST(HeadlessKeys, PollsBetweenWaitsLeaveTheClockAlone) {
+  // The main loop looks for a key between steps, sometimes twice; only waits move the clock.
+  HeadlessMachine m;
+  m.KeyAt(5000, 'k');
+  for (int step = 0; step < 3000; ++step) {
+    EXPECT_FALSE(m.KeyWaiting());
+    EXPECT_FALSE(m.KeyWaiting());
+    m.Wait(1);
+  }
+  EXPECT_EQ(m.NowMs(), 3000);
+  EXPECT_EQ(m.PendingKeys(), 1u);
 }
 
 TEST(HeadlessBudget, TimeBudgetEndsTheRun) {

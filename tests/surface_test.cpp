@@ -395,6 +395,48 @@ TEST_F(SurfaceTest, DotFillInsideABlackBorderFillsTheWholeInside) {
   EXPECT_EQ(surface.Pixel(335 + 90, 165), Blue);
 }
 
+// Against a plain breadth-first search on rough pictures: every reachable pixel painted, no other.
+TEST_F(SurfaceTest, FloodFillPaintsExactlyTheReachablePixels) {
+  // Walls of 15 and 30 percent leave most pixels connected; at 40 percent the pockets are small.
+  for (int density : {15, 30, 40}) {
+    uint32_t seed = 12345u + static_cast<uint32_t>(density);
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int y = 0; y < kSurfaceHeight; ++y) {
+      for (int x = 0; x < kSurfaceWidth; ++x) {
+        // Blue walls, and among the rest White pixels that the White fill must not stop at.
+        const int r = static_cast<int>(next() % 100);
+        surface.PlotPixel(x, y, r < density ? Blue : r < density + 10 ? White : Red);
+      }
+    }
+    surface.PlotPixel(320, 175, Red);
+    const auto before = surface.Pixels();
+
+    std::vector<uint8_t> reached(before.size());
+    std::vector<int> queue{175 * kSurfaceWidth + 320};
+    reached[queue[0]] = 1;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const int x = queue[i] % kSurfaceWidth, y = queue[i] / kSurfaceWidth;
+      for (auto [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+        if (nx < 0 || ny < 0 || nx >= kSurfaceWidth || ny >= kSurfaceHeight) continue;
+        const int n = ny * kSurfaceWidth + nx;
+        if (reached[n] || before[n] == Blue) continue;
+        reached[n] = 1;
+        queue.push_back(n);
+      }
+    }
+
+    surface.SetFill(Solid, White);
+    surface.FloodFill(320, 175, Blue);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      ASSERT_EQ(int{surface.Pixels()[i]}, reached[i] ? int{White} : int{before[i]})
+          << "density " << density << " at " << i % kSurfaceWidth << "," << i / kSurfaceWidth;
+    }
+    if (density <= 30) {
+      EXPECT_GT(queue.size(), 100000u) << density;
+    }
+  }
+}
+
 TEST_F(SurfaceTest, FloodFillCoversTheWholeSurface) {
   for (auto [x, y] : {std::pair{320, 175}, {0, 0}, {639, 349}}) {
     surface.EnterGraphicsMode(1);
@@ -421,6 +463,29 @@ TEST_F(SurfaceTest, FloodFillSeedIsRelativeToTheViewport) {
   surface.SetFill(Solid, Cyan);
   surface.FloodFill(0, 0, Blue);
   EXPECT_EQ(Count(surface, Cyan), 561 * 292);
+}
+
+TEST_F(SurfaceTest, FloodFillWithClippingStaysInsideTheViewport) {
+  Playfield();
+  // A wall that splits the viewport's rows; the two sides meet only below the viewport.
+  surface.SetColour(Blue);
+  surface.DrawLine(200, 30, 200, 250);
+  surface.SetView(100, 50, 300, 200, true);
+  surface.SetFill(Solid, Green);
+  surface.FloodFill(50, 50, Blue);
+  EXPECT_EQ(Count(surface, Green), 100 * 151);
+  EXPECT_EQ(surface.Pixel(100, 50), Green);
+  EXPECT_EQ(surface.Pixel(199, 200), Green);
+  EXPECT_EQ(surface.Pixel(99, 100), Red);
+  EXPECT_EQ(surface.Pixel(150, 201), Red);
+  EXPECT_EQ(surface.Pixel(201, 100), Red);
+
+  // Unclipped, a fill over the same rows goes round the wall, over what the last one painted.
+  surface.SetView(100, 50, 300, 200, false);
+  surface.SetFill(Solid, Magenta);
+  surface.FloodFill(150, 50, Blue);
+  EXPECT_EQ(Count(surface, Magenta), 561 * 292 - 221);
+  EXPECT_EQ(Count(surface, Green), 0);
 }
 
 // --- Circles ---------------------------------------------------------------------------------

@@ -82,7 +82,7 @@ void HeadlessMachine::Advance(int64_t us) {
 void HeadlessMachine::Wait(int ms) {
   CountCall();
   Publish();
-  lastCallPolled_ = false;
+  idlePolls_ = 0;
   ++waits_;
   if (ms <= 0) return;
   totalWaitUs_ += static_cast<int64_t>(ms) * 1000;
@@ -92,7 +92,7 @@ void HeadlessMachine::Wait(int ms) {
 void HeadlessMachine::WaitRetrace() {
   CountCall();
   Publish();
-  lastCallPolled_ = false;
+  idlePolls_ = 0;
   ++retraces_;
   Advance(kRetraceUs);
 }
@@ -125,25 +125,20 @@ bool HeadlessMachine::KeyWaiting() {
   Publish();
   Deliver();
   if (CodeWaiting()) {
-    lastCallPolled_ = false;
+    idlePolls_ = 0;
     return true;
   }
-  if (!lastCallPolled_) {
-    lastCallPolled_ = true;
-    return false;
-  }
-  // Polled twice with no wait between: a loop that only looks for a key. Nothing can change
-  // before the next key comes, so go there at once; with none to come the loop would never end.
+  if (++idlePolls_ < kIdlePollLimit) return false;
+  idlePolls_ = 0;
   if (scheduled_.empty()) throw ScriptEnd{};
   AdvanceTo(scheduled_.front().atUs);
-  lastCallPolled_ = false;
   return CodeWaiting();
 }
 
 int HeadlessMachine::ReadKeyCode() {
   CountCall();
   Publish();
-  lastCallPolled_ = false;
+  idlePolls_ = 0;
   Deliver();
   if (!CodeWaiting()) {
     if (scheduled_.empty()) throw ScriptEnd{};

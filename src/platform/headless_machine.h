@@ -29,6 +29,10 @@ class HeadlessMachine : public Machine {
   static constexpr std::size_t kKeyBufferSize = 15;
   // The step of virtual time a WaitRetrace takes when there is no display to follow.
   static constexpr int64_t kRetraceUs = 16667;
+  // KeyWaiting asked this often in a row with no wait between is a loop that only looks for a
+  // key: nothing changes before the next key lands, so the clock goes straight there (and the
+  // run ends when no key is left). The game's own polls between steps never come near this.
+  static constexpr int64_t kIdlePollLimit = 1000;
 
   // Script: codes that are waiting from the game's next read on, in order. They come before any
   // key that lands in the buffer later, and the buffer's limit does not apply to them.
@@ -107,7 +111,7 @@ class HeadlessMachine : public Machine {
   std::deque<Key> buffer_;
   std::deque<Scheduled> scheduled_;  // by time
   int pendingScan_ = -1;             // the scan code that follows a 0 just read
-  bool lastCallPolled_ = false;      // the previous blocking call was a KeyWaiting that said no
+  int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
   std::vector<ToneRecord> tones_;
   int toneHz_ = 0;
   TimeOfDay startTime_{12, 0, 0, 0};

@@ -201,7 +201,8 @@ void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
 }
 
 std::string NextScreenshotName(const std::filesystem::path& dir) {
-  constexpr std::string_view kPrefix = "zorbik-", kSuffix = ".png";
+  constexpr std::string_view kPrefix = "zorbik-";
+  constexpr std::string_view kSuffix = ".png";
   long highest = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

@@ -1,6 +1,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,33 @@ constexpr int kCircleAspectDen = 40;
 int FloorDiv(int a, int b) {
   int q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// FloodFill's mask scans, done with memchr and whole words: a capture may fill the whole area.
+// First index in [from, to] whose mask byte is `value`, or to + 1.
+int FindForward(const uint8_t* mask, int from, int to, uint8_t value) {
+  if (from > to) return to + 1;
+  const void* hit = std::memchr(mask + from, value, static_cast<std::size_t>(to - from + 1));
+  return hit != nullptr ? static_cast<int>(static_cast<const uint8_t*>(hit) - mask) : to + 1;
+}
+
+// Last index in [from, to] whose mask byte is set, or from - 1.
+int FindBackwardSet(const uint8_t* mask, int from, int to) {
+  int x = to;
+  for (; x - 7 >= from; x -= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, mask + x - 7, sizeof word);
+    if (word != 0) break;
+  }
+  while (x >= from && mask[x] == 0) --x;
+  return x;
+}
+
+// One row of FloodFill's mask: 1 where the raster shows the border colour. Kept apart, with
+// its pointers unaliased, so that the compiler can do it a vector at a time.
+void MarkBorder(const uint8_t* __restrict pixels, uint8_t* __restrict mask, int count,
+                uint8_t border) {
+  for (int i = 0; i < count; ++i) mask[i] = pixels[i] == border ? 1 : 0;
 }
 
 const fonts::StrokeFace& FaceOf(Font font) {
@@ -117,17 +145,7 @@ void Surface::LeaveGraphics() {
 // --- State -------------------------------------------------------------------------------------
 
 void Surface::UpdateClip() {
-  if (clip_) {
-    clipLeft_ = viewLeft_;
-    clipTop_ = viewTop_;
-    clipRight_ = viewRight_;
-    clipBottom_ = viewBottom_;
-  } else {
-    clipLeft_ = 0;
-    clipTop_ = 0;
-    clipRight_ = MaxX;
-    clipBottom_ = MaxY;
-  }
+  limits_ = clip_ ? Bounds{viewLeft_, viewTop_, viewRight_, viewBottom_} : Bounds{0, 0, MaxX, MaxY};
 }
 
 void Surface::SetView(int left, int top, int right, int bottom, bool clip) {
@@ -142,8 +160,9 @@ void Surface::SetView(int left, int top, int right, int bottom, bool clip) {
 }
 
 void Surface::ClearView() {
-  for (int y = viewTop_; y <= viewBottom_; ++y)
-    for (int x = viewLeft_; x <= viewRight_; ++x) Put(x, y, Black, Copy);
+  for (int y = viewTop_; y <= viewBottom_; ++y) {
+    PutSpan(y, viewLeft_, viewRight_, Black, nullptr);
+  }
 }
 
 void Surface::SetColour(int colour) {
@@ -155,7 +174,7 @@ void Surface::SetDrawMode(DrawMode mode) {
 }
 
 void Surface::SetPen(int /*style*/, int /*pattern*/, int thickness) {
-  thickness_ = thickness == 3 ? 3 : 1;
+  thickness_ = thickness;  // 3 draws thick; 1 and 2 both draw one pixel wide
 }
 
 void Surface::SetFill(FillPattern pattern, int colour) {
@@ -170,9 +189,22 @@ void Surface::SetFont(Font font, TextDirection direction, int size) {
 }
 
 // The pattern is tied to the screen, not to the viewport, so neighbouring fills line up.
-int Surface::FillColourAt(int x, int y) const {
-  if (fillPattern_ != DotFill) return fillColour_;
-  return (kDotRows[y & 7] >> (7 - (x & 7)) & 1) != 0 ? fillColour_ : Black;
+void Surface::FillRun(int y, int x1, int x2) {
+  if (fillPattern_ != DotFill) {
+    PutSpan(y, x1, x2, fillColour_, nullptr);
+    return;
+  }
+  if (dotColour_ != fillColour_) {
+    dotColour_ = fillColour_;
+    for (int r = 0; r < 8; ++r) {
+      for (int x = 0; x < kSurfaceWidth; ++x) {
+        const bool set = (kDotRows[r] >> (7 - (x & 7)) & 1) != 0;
+        dotRows_[static_cast<std::size_t>(r * kSurfaceWidth + x)] =
+            static_cast<uint8_t>(set ? dotColour_ : Black);
+      }
+    }
+  }
+  PutSpan(y, x1, x2, 0, dotRows_.data() + (y & 7) * kSurfaceWidth);
 }
 
 // --- Lines, rectangles, circles --------------------------------------------------------------
@@ -188,8 +220,11 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
   const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
   int x = x1, y = y1;
+  uint8_t* pixels = pixels_.data();
+  const Bounds limits = limits_;
+  const int originX = viewLeft_, originY = viewTop_;
   for (;;) {
-    PutView(x, y, colour, mode);
+    WritePixel(pixels, limits, x + originX, y + originY, colour, mode);
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -254,12 +289,9 @@ void Surface::DrawCircle(int x, int y, int r) {
 void Surface::FillBar(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  const int left = std::max(x1 + viewLeft_, clipLeft_);
-  const int right = std::min(x2 + viewLeft_, clipRight_);
-  const int top = std::max(y1 + viewTop_, clipTop_);
-  const int bottom = std::min(y2 + viewTop_, clipBottom_);
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) Put(x, y, FillColourAt(x, y), Copy);
+  const int top = std::max(y1 + viewTop_, limits_.top);
+  const int bottom = std::min(y2 + viewTop_, limits_.bottom);
+  for (int y = top; y <= bottom; ++y) FillRun(y, x1 + viewLeft_, x2 + viewLeft_);
 }
 
 // Scanline fill over a mask that marks border pixels and pixels already painted, so the
@@ -267,46 +299,55 @@ void Surface::FillBar(int x1, int y1, int x2, int y2) {
 // stop it or send it round again.
 void Surface::FloodFill(int x, int y, int border) {
   border &= 15;
+  const int minX = limits_.left, maxX = limits_.right, minY = limits_.top, maxY = limits_.bottom;
   const int seedX = x + viewLeft_, seedY = y + viewTop_;
-  if (seedX < clipLeft_ || seedX > clipRight_ || seedY < clipTop_ || seedY > clipBottom_) return;
-  if (pixels_[static_cast<std::size_t>(seedY) * kSurfaceWidth + seedX] == border) return;
+  if (seedX < minX || seedX > maxX || seedY < minY || seedY > maxY) return;
+  const uint8_t* pixels = pixels_.data();
+  if (pixels[seedY * kSurfaceWidth + seedX] == border) return;
 
-  // Mask: 1 where the fill may not go. Rows outside the clip limits are never looked at, and
-  // columns outside them are excluded by the span limits.
-  const std::size_t firstRow = static_cast<std::size_t>(clipTop_) * kSurfaceWidth;
-  const std::size_t rowsEnd = static_cast<std::size_t>(clipBottom_ + 1) * kSurfaceWidth;
-  for (std::size_t i = firstRow; i < rowsEnd; ++i) fillMask_[i] = pixels_[i] == border;
-
+  // A new stamp makes every row of the mask stale at once.
+  if (++fillStamp_ == 0) {
+    fillRowStamp_.fill(0);
+    fillStamp_ = 1;
+  }
+  const uint32_t stamp = fillStamp_;
+  uint32_t* rowStamp = fillRowStamp_.data();
   uint8_t* mask = fillMask_.data();
+  // The mask row, built from the raster before the fill paints any of it. Columns outside
+  // the limits are never looked at: the span searches stop at them.
+  auto maskRow = [=](int row) {
+    uint8_t* m = mask + row * kSurfaceWidth;
+    if (rowStamp[row] != stamp) {
+      rowStamp[row] = stamp;
+      MarkBorder(pixels + row * kSurfaceWidth + minX, m + minX, maxX - minX + 1,
+                 static_cast<uint8_t>(border));
+    }
+    return m;
+  };
+
   std::vector<int>& stack = fillStack_;
   stack.clear();
+  maskRow(seedY);
   stack.push_back(seedY * kSurfaceWidth + seedX);
   while (!stack.empty()) {
     const int seed = stack.back();
     stack.pop_back();
     if (mask[seed] != 0) continue;
     const int row = seed / kSurfaceWidth;
-    const int rowStart = row * kSurfaceWidth;
-    int left = seed - rowStart, right = left;
-    while (left > clipLeft_ && mask[rowStart + left - 1] == 0) --left;
-    while (right < clipRight_ && mask[rowStart + right + 1] == 0) ++right;
+    uint8_t* m = mask + row * kSurfaceWidth;
+    const int seedColumn = seed - row * kSurfaceWidth;
+    const int left = FindBackwardSet(m, minX, seedColumn - 1) + 1;
+    const int right = FindForward(m, seedColumn + 1, maxX, 1) - 1;
+    std::memset(m + left, 1, static_cast<std::size_t>(right - left + 1));
+    FillRun(row, left, right);
 
-    for (int px = left; px <= right; ++px) {
-      mask[rowStart + px] = 1;
-      Put(px, row, FillColourAt(px, row), Copy);
-    }
     // Queue the start of every open run next to this span, above and below.
     for (int next : {row - 1, row + 1}) {
-      if (next < clipTop_ || next > clipBottom_) continue;
-      const uint8_t* m = mask + next * kSurfaceWidth;
-      bool inRun = false;
-      for (int px = left; px <= right; ++px) {
-        if (m[px] == 0) {
-          if (!inRun) stack.push_back(next * kSurfaceWidth + px);
-          inRun = true;
-        } else {
-          inRun = false;
-        }
+      if (next < minY || next > maxY) continue;
+      const uint8_t* n = maskRow(next);
+      for (int px = FindForward(n, left, right, 0); px <= right;
+           px = FindForward(n, FindForward(n, px, right, 1), right, 0)) {
+        stack.push_back(next * kSurfaceWidth + px);
       }
     }
   }

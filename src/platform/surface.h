@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -97,17 +98,57 @@ class Surface {
   int FontSize() const { return fontSize_; }
 
  private:
-  // The one place every pixel is written: absolute coordinates, the given write mode, pixels off
-  // the surface (or outside a clipping viewport) dropped.
+  struct Bounds {
+    int left, top, right, bottom;  // absolute, inclusive
+  };
+
+  // Every pixel written goes through these two: the write mode applied by Store, and whatever
+  // lies outside the limits (the surface, or a clipping viewport) dropped. Static, so that a
+  // caller's loop can keep the limits in registers.
+  static void Store(uint8_t& p, int colour, DrawMode mode) {
+    p = static_cast<uint8_t>(mode == Xor ? (p ^ colour) & 15 : colour);
+  }
+  static void WritePixel(uint8_t* pixels, Bounds limits, int x, int y, int colour, DrawMode mode) {
+    if (x < limits.left || x > limits.right || y < limits.top || y > limits.bottom) return;
+    Store(pixels[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)], colour,
+          mode);
+  }
+  // The run of row y from x1 to x2, each pixel's colour from colourAt(x).
+  template <class ColourAt>
+  static void WriteRun(uint8_t* pixels, Bounds limits, int y, int x1, int x2, ColourAt colourAt,
+                       DrawMode mode) {
+    if (y < limits.top || y > limits.bottom) return;
+    const int from = x1 > limits.left ? x1 : limits.left;
+    const int to = x2 < limits.right ? x2 : limits.right;
+    uint8_t* row = pixels + static_cast<std::size_t>(y) * kSurfaceWidth;
+    for (int x = from; x <= to; ++x) Store(row[x], colourAt(x), mode);
+  }
+  template <class ColourAt>
+  void PutRun(int y, int x1, int x2, ColourAt colourAt, DrawMode mode) {
+    WriteRun(pixels_.data(), limits_, y, x1, x2, colourAt, mode);
+  }
+  // The same run in Copy, a block at a time: one colour, or when `pattern` is given each
+  // pixel x from pattern[x]. Fills and clears go this way, since a capture may fill the screen.
+  void PutSpan(int y, int x1, int x2, int colour, const uint8_t* pattern) {
+    if (y < limits_.top || y > limits_.bottom) return;
+    const int from = x1 > limits_.left ? x1 : limits_.left;
+    const int to = x2 < limits_.right ? x2 : limits_.right;
+    if (from > to) return;
+    uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kSurfaceWidth;
+    const auto count = static_cast<std::size_t>(to - from + 1);
+    if (pattern != nullptr) {
+      std::memcpy(row + from, pattern + from, count);
+    } else {
+      std::memset(row + from, colour, count);
+    }
+  }
   void Put(int x, int y, int colour, DrawMode mode) {
-    if (x < clipLeft_ || x > clipRight_ || y < clipTop_ || y > clipBottom_) return;
-    uint8_t& p = pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)];
-    p = mode == Xor ? static_cast<uint8_t>((p ^ colour) & 15) : static_cast<uint8_t>(colour);
+    WritePixel(pixels_.data(), limits_, x, y, colour, mode);
   }
   void PutView(int x, int y, int colour, DrawMode mode) {
     Put(x + viewLeft_, y + viewTop_, colour, mode);
   }
-  int FillColourAt(int x, int y) const;  // absolute
+  void FillRun(int y, int x1, int x2);  // absolute; the fill style, in Copy
   void UpdateClip();
   void ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode);
   void DrawStrokeText(int x, int y, std::string_view text);
@@ -115,11 +156,19 @@ class Surface {
 
   std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
-  std::vector<uint8_t> fillMask_;  // FloodFill's scratch: border or already visited
-  std::vector<int> fillStack_;     // FloodFill's pending seeds, as pixel indices
+  // FloodFill's scratch. The mask is nonzero where the fill may not go (border, or visited);
+  // a row of it is built the first time a fill reaches that row, which fillRowStamp_ records
+  // against fillStamp_, so no fill pays for clearing the rows it never meets.
+  std::vector<uint8_t> fillMask_;
+  std::array<uint32_t, kSurfaceHeight> fillRowStamp_{};
+  uint32_t fillStamp_ = 0;
+  std::vector<int> fillStack_;  // pending seeds, as pixel indices
+  // DotFill's eight rows laid out across the screen, in dotColour_ and Black.
+  std::array<uint8_t, 8 * kSurfaceWidth> dotRows_{};
+  int dotColour_ = -1;
   bool displayPresent_ = true;
   bool graphicsShown_ = false;
-  int clipLeft_ = 0, clipTop_ = 0, clipRight_ = MaxX, clipBottom_ = MaxY;  // absolute, inclusive
+  Bounds limits_{0, 0, MaxX, MaxY};  // where pixels may land: the surface or the clipping view
   int viewLeft_ = 0, viewTop_ = 0, viewRight_ = MaxX, viewBottom_ = MaxY;
   bool clip_ = false;
   int colour_ = 15;

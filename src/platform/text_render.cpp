@@ -1,5 +1,9 @@
 #include "platform/text_render.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "platform/fonts/fonts.h"
 
 namespace zorbik {
@@ -15,6 +19,24 @@ constexpr int kCursorBottom = 13;
 static_assert(kColumns * kCellWidth == kSurfaceWidth && kRows * kCellHeight == kSurfaceHeight,
               "the text cells fill the canvas");
 
+// Each glyph row byte spread to eight bytes of 0xFF or 0, leftmost pixel first, so a row of a
+// cell is drawn with a few word operations instead of eight tests.
+struct RowMasks {
+  uint64_t mask[256];
+  constexpr RowMasks() : mask() {
+    for (int bits = 0; bits < 256; ++bits) {
+      std::array<uint8_t, 8> bytes{};
+      for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+      mask[bits] = std::bit_cast<uint64_t>(bytes);
+    }
+  }
+};
+constexpr RowMasks kRowMasks;
+
+constexpr uint64_t Spread(uint8_t colour) {
+  return 0x0101010101010101ull * colour;
+}
+
 }  // namespace
 
 void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out) {
@@ -23,16 +45,17 @@ void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raste
       std::size_t cell = (static_cast<std::size_t>(row) * kColumns + column) * 2;
       uint8_t character = frame.cells[cell];
       uint8_t attribute = frame.cells[cell + 1];
-      uint8_t fg = attribute & 0x0F;
-      uint8_t bg = (attribute >> 4) & 0x07;
-      bool hidden = (attribute & 0x80) != 0 && !blinkVisible;
+      const uint64_t fg = Spread(attribute & 0x0F);
+      const uint64_t bg = Spread((attribute >> 4) & 0x07);
+      const bool hidden = (attribute & 0x80) != 0 && !blinkVisible;
       const uint8_t* glyph = fonts::kText8x14[character];
       for (int y = 0; y < kCellHeight; ++y) {
-        uint8_t bits = hidden ? 0 : glyph[y];
+        const uint64_t mask = hidden ? 0 : kRowMasks.mask[glyph[y]];
+        const uint64_t pixels = (fg & mask) | (bg & ~mask);
         uint8_t* line = out.data() +
                         static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
                         static_cast<std::size_t>(column * kCellWidth);
-        for (int x = 0; x < kCellWidth; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+        std::memcpy(line, &pixels, sizeof pixels);
       }
     }
   }
