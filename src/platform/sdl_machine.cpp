@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/palette.h"
 
@@ -132,25 +133,38 @@ bool SoftwareGl(SDL_Renderer* renderer) {
 constexpr int kCellWidth = kSurfaceWidth / kColumns;
 constexpr int kCellHeight = kSurfaceHeight / kRows;
 
-// Whether a text frame has blinking cells, and the canvas area that holds them.
-bool FrameBlinks(const Frame& f, SDL_Rect& area) {
-  if (f.graphics) return false;
-  int left = kColumns, right = -1, top = kRows, bottom = -1;
+// The canvas areas of a text frame's blinking cells: one per run of rows that blink, as wide as
+// their blinking cells reach. Empty when nothing blinks.
+std::vector<SDL_Rect> BlinkAreas(const Frame& f) {
+  std::vector<SDL_Rect> areas;
+  if (f.graphics) return areas;
+  int top = -1, left = kColumns, right = -1;
+  const auto close = [&](int endRow) {
+    if (top < 0) return;
+    areas.push_back(SDL_Rect{left * kCellWidth, top * kCellHeight, (right - left + 1) * kCellWidth,
+                             (endRow - top) * kCellHeight});
+    top = -1;
+    left = kColumns;
+    right = -1;
+  };
   for (int row = 0; row < kRows; ++row) {
+    int rowLeft = kColumns, rowRight = -1;
     for (int column = 0; column < kColumns; ++column) {
-      if ((f.cells[static_cast<std::size_t>((row * kColumns + column) * 2 + 1)] & 0x80) == 0) {
-        continue;
+      if (f.cells[static_cast<std::size_t>((row * kColumns + column) * 2 + 1)] & 0x80) {
+        rowLeft = std::min(rowLeft, column);
+        rowRight = column;
       }
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
     }
+    if (rowRight < 0) {
+      close(row);
+      continue;
+    }
+    if (top < 0) top = row;
+    left = std::min(left, rowLeft);
+    right = std::max(right, rowRight);
   }
-  if (right < 0) return false;
-  area = SDL_Rect{left * kCellWidth, top * kCellHeight, (right - left + 1) * kCellWidth,
-                  (bottom - top + 1) * kCellHeight};
-  return true;
+  close(kRows);
+  return areas;
 }
 
 bool FrameHasCursor(const Frame& f) {
@@ -637,7 +651,8 @@ bool SdlMachine::TakeFrame() {
                         a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow);
   if (same && frameValid_) return false;
   frameValid_ = true;
-  frameBlinks_ = FrameBlinks(a, blinkArea_);
+  blinkAreas_ = BlinkAreas(a);
+  frameBlinks_ = !blinkAreas_.empty();
   frameHasCursor_ = FrameHasCursor(a);
   if (frameHasCursor_) {
     cursorArea_ = SDL_Rect{(a.cursorColumn - 1) * kCellWidth, (a.cursorRow - 1) * kCellHeight,
@@ -765,22 +780,26 @@ void SdlMachine::Present(int64_t nowUs) {
   // The software renderer keeps the window's pixels between presents: a turn of the blink or
   // the cursor then only needs the cells that changed.
   if (softwareRenderer_ && windowComplete_ && slot != shownSlot_) {
-    SDL_Rect canvasArea{0, 0, 0, 0};
     const int changed = slot ^ shownSlot_;
-    if (changed & 1) SDL_UnionRect(&canvasArea, &blinkArea_, &canvasArea);
-    if (changed & 2) SDL_UnionRect(&canvasArea, &cursorArea_, &canvasArea);
-    // The picture's edges in the window, one pixel wider for the smoothing.
+    std::vector<SDL_Rect> areas;
+    if (changed & 1) areas = blinkAreas_;
+    if (changed & 2) areas.push_back(cursorArea_);
+    // Each area's edges in the window, one pixel wider for the smoothing.
     const auto toX = [&](int x) { return static_cast<int>(int64_t{x} * dest.w / kSurfaceWidth); };
     const auto toY = [&](int y) { return static_cast<int>(int64_t{y} * dest.h / kSurfaceHeight); };
-    const int x0 = std::max(0, toX(canvasArea.x) - 1);
-    const int y0 = std::max(0, toY(canvasArea.y) - 1);
-    const int x1 = std::min(dest.w, toX(canvasArea.x + canvasArea.w) + 2);
-    const int y1 = std::min(dest.h, toY(canvasArea.y + canvasArea.h) + 2);
-    const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
-    const SDL_Rect to{dest.x + x0, dest.y + y0, from.w, from.h};
-    SDL_RenderCopy(renderer_, texture, &from, &to);
+    std::vector<SDL_Rect> updated;
+    for (const SDL_Rect& area : areas) {
+      const int x0 = std::max(0, toX(area.x) - 1);
+      const int y0 = std::max(0, toY(area.y) - 1);
+      const int x1 = std::min(dest.w, toX(area.x + area.w) + 2);
+      const int y1 = std::min(dest.h, toY(area.y + area.h) + 2);
+      const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+      const SDL_Rect to{dest.x + x0, dest.y + y0, from.w, from.h};
+      SDL_RenderCopy(renderer_, texture, &from, &to);
+      updated.push_back(to);
+    }
     SDL_RenderFlush(renderer_);
-    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+    SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
   } else {
     if (dest.w != outWidth || dest.h != outHeight) {
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl_keys.h"
@@ -139,7 +140,7 @@ class SdlMachine : public Machine {
   bool softwareRenderer_ = false;
   bool windowComplete_ = false;  // the window shows all of the front frame, from cache slot:
   int shownSlot_ = 0;
-  SDL_Rect blinkArea_{};  // canvas areas of the blinking cells and of the cursor
+  std::vector<SDL_Rect> blinkAreas_;  // canvas areas of the blinking cells and of the cursor
   SDL_Rect cursorArea_{};
   bool targetsWork_ = false;
   uint32_t wakeEvent_ = 0;
