@@ -63,7 +63,7 @@ read -r _ _ GAME_PID < <(python3 "$HERE/first_frame.py" "$BIN")
 sleep 2  # the title has risen in
 echo "  title menu, 10 s: $(idle_percent "$GAME_PID" 10) % of a core"
 WID=$(xdotool search --name '^Zorbik$' | head -n1)
-xdotool windowfocus --sync "$WID"
+timeout 5 xdotool windowfocus --sync "$WID"
 xdotool key s
 sleep 2  # the score screen has risen in and waits for a key
 echo "  high-score screen, 10 s: $(idle_percent "$GAME_PID" 10) % of a core"

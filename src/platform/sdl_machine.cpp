@@ -247,7 +247,14 @@ SdlMachine::SdlMachine(SdlOptions options)
       back_(std::make_unique<Frame>()),
       mid_(std::make_unique<Frame>()),
       front_(std::make_unique<Frame>()) {
-  // Signals end the game through its blocking calls, not through SDL's event queue.
+  // Signals end the game through its blocking calls, not through SDL's event queue; one that
+  // comes while the machine still opens is kept for Run.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
   if (!OpenDisplay(options)) {
@@ -478,13 +485,6 @@ DateOfDay SdlMachine::ReadDate() {
 // ------------------------------------------------------------------------------------------
 
 int SdlMachine::Run(const std::function<int()>& game) {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
   int result = 0;
   std::exception_ptr failure;
   gameFinished_ = false;
