@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <numeric>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -342,6 +343,8 @@ void SdlMachine::CloseAll() {
     SDL_CloseAudioDevice(audioDevice_);
     audioDevice_ = 0;
   }
+  if (band_ != nullptr) SDL_DestroyTexture(band_);
+  band_ = nullptr;
   for (SDL_Texture*& t : cache_) {
     if (t != nullptr) SDL_DestroyTexture(t);
     t = nullptr;
@@ -620,12 +623,14 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
       dirty_ = true;
       windowComplete_ = false;
+      rasterShown_ = false;
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       // Target textures lost their pictures.
       cacheValid_.fill(false);
       windowComplete_ = false;
+      rasterShown_ = false;
       dirty_ = true;
       break;
     default:
@@ -712,6 +717,10 @@ SDL_Texture* SdlMachine::EnsureTarget(SDL_Texture*& texture, int width, int heig
 
 void SdlMachine::DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor) {
   RenderCanvas(blink, cursor);
+  ScaleCanvas(target, dest);
+}
+
+void SdlMachine::ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest) {
   SDL_UpdateTexture(canvas_, nullptr, rgb_.get(), kSurfaceWidth * 4);
   // Sharp bilinear: whole pixels up to the next integer multiple, then smoothly down to the
   // window, so the pixels stay crisp at any size and no row comes out thicker than another.
@@ -729,6 +738,75 @@ void SdlMachine::DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blin
   }
 }
 
+bool SdlMachine::DrawChangedRows(const SDL_Rect& dest) {
+  int first = -1, end = -1;
+  for (int row = 0; row < kSurfaceHeight; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row) * kSurfaceWidth;
+    if (std::memcmp(raster_.data() + at, shownRaster_.data() + at, kSurfaceWidth) != 0) {
+      if (first < 0) first = row;
+      end = row + 1;
+    }
+  }
+  if (first < 0) return true;  // the window shows this picture already
+
+  // The smooth pass maps blocks of source rows onto blocks of window rows exactly (35 onto 32 at
+  // 1280x960). A band that starts and ends on such blocks, scaled with one block more on either
+  // side, comes out as the whole picture would, bar the padded edge rows of the extra blocks.
+  const int scaleX = std::max(1, (dest.w + kSurfaceWidth - 1) / kSurfaceWidth);
+  const int scaleY = std::max(1, (dest.h + kSurfaceHeight - 1) / kSurfaceHeight);
+  const int64_t scaledHeight = int64_t{kSurfaceHeight} * scaleY;
+  const int64_t height = dest.h;
+  const int64_t common = std::gcd(scaledHeight, height);
+  const int64_t sourceBlock = scaledHeight / common, block = height / common;
+  if (block > 64 || !targetsWork_) return false;
+  // Window rows that read the changed rows, with room for the smoothing's two taps.
+  const int64_t reachFirst = std::max<int64_t>(0, (first * scaleY - 1) * height / scaledHeight - 1);
+  const int64_t reachEnd =
+      std::min(height, ((end * scaleY + 1) * height + scaledHeight - 1) / scaledHeight + 1);
+  const int64_t shownFirst = reachFirst / block * block;
+  const int64_t shownEnd = std::min(height, (reachEnd + block - 1) / block * block);
+  if ((shownEnd - shownFirst) * 10 > height * 7) return false;  // nearly all: draw it whole
+  const int64_t bandFirst = shownFirst > 0 ? shownFirst - block : 0;
+  const int64_t bandEnd = shownEnd < height ? shownEnd + block : height;
+  const int64_t sourceFirst = bandFirst / block * sourceBlock;
+  const int64_t sourceEnd = bandEnd / block * sourceBlock;
+  const int canvasFirst = static_cast<int>(sourceFirst / scaleY);
+  const int canvasEnd = static_cast<int>((sourceEnd + scaleY - 1) / scaleY);
+
+  if (EnsureTarget(scaled_, kSurfaceWidth * scaleX, static_cast<int>(scaledHeight)) == nullptr ||
+      EnsureTarget(band_, dest.w, dest.h) == nullptr) {
+    return false;
+  }
+  SDL_UpdateTexture(canvas_, nullptr, rgb_.get(), kSurfaceWidth * 4);
+  const SDL_Rect canvasRows{0, canvasFirst, kSurfaceWidth, canvasEnd - canvasFirst};
+  const SDL_Rect scaledRows{0, canvasFirst * scaleY, kSurfaceWidth * scaleX,
+                            (canvasEnd - canvasFirst) * scaleY};
+  SDL_SetRenderTarget(renderer_, scaled_);
+  SDL_RenderCopy(renderer_, canvas_, &canvasRows, &scaledRows);
+  const SDL_Rect sourceRows{0, static_cast<int>(sourceFirst), kSurfaceWidth * scaleX,
+                            static_cast<int>(sourceEnd - sourceFirst)};
+  const SDL_Rect bandRows{0, 0, dest.w, static_cast<int>(bandEnd - bandFirst)};
+  SDL_SetRenderTarget(renderer_, band_);
+  SDL_RenderCopy(renderer_, scaled_, &sourceRows, &bandRows);
+  const SDL_Rect inner{0, static_cast<int>(shownFirst - bandFirst), dest.w,
+                       static_cast<int>(shownEnd - shownFirst)};
+  const SDL_Rect to{dest.x, dest.y + static_cast<int>(shownFirst), dest.w, inner.h};
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, band_, &inner, &to);
+  SDL_RenderFlush(renderer_);
+  SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  return true;
+}
+
+bool SdlMachine::ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (renderer_ == nullptr) return false;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                              width * 4) == 0;
+}
+
 void SdlMachine::Present(int64_t nowUs) {
   dirty_ = false;
   lastPresentUs_ = nowUs;
@@ -741,6 +819,7 @@ void SdlMachine::Present(int64_t nowUs) {
   if (dest.w != cacheWidth_ || dest.h != cacheHeight_) {
     cacheValid_.fill(false);
     windowComplete_ = false;
+    rasterShown_ = false;
     cacheWidth_ = dest.w;
     cacheHeight_ = dest.h;
   }
@@ -767,15 +846,21 @@ void SdlMachine::Present(int64_t nowUs) {
     }
   }
   if (texture == nullptr) {
-    if (dest.w != outWidth || dest.h != outHeight) {
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
+    RenderCanvas(shownBlink_, shownCursor_);
+    if (!(softwareRenderer_ && rasterShown_ && DrawChangedRows(dest))) {
+      if (dest.w != outWidth || dest.h != outHeight) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      ScaleCanvas(nullptr, dest);
+      SDL_RenderPresent(renderer_);
     }
-    DrawCanvas(nullptr, dest, shownBlink_, shownCursor_);
-    SDL_RenderPresent(renderer_);
+    shownRaster_ = raster_;
+    rasterShown_ = true;
     windowComplete_ = false;
     return;
   }
+  rasterShown_ = false;
 
   // The software renderer keeps the window's pixels between presents: a turn of the blink or
   // the cursor then only needs the cells that changed.

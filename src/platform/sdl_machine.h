@@ -77,6 +77,8 @@ class SdlMachine : public Machine {
 
   // Draws the newest published frame into the window at once (Run's loop paces this itself).
   void PresentNow();
+  // The window's pixels as shown (0xRRGGBB), for tests; false without a window.
+  bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
   void Wait(int ms) override;
   void WaitRetrace() override;
@@ -115,6 +117,8 @@ class SdlMachine : public Machine {
   bool TakeFrame();
   void RenderCanvas(bool blink, bool cursor);
   void DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor);
+  void ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest);
+  bool DrawChangedRows(const SDL_Rect& dest);
   SDL_Texture* EnsureTarget(SDL_Texture*& texture, int width, int height);
   void Present(int64_t nowUs);
   void SaveScreenshot();
@@ -133,6 +137,9 @@ class SdlMachine : public Machine {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;  // 640x350, nearest
   SDL_Texture* scaled_ = nullptr;  // an integer multiple of the canvas, linear
+  SDL_Texture* band_ = nullptr;    // changed rows, smoothed, before they go to the window
+  Raster shownRaster_{};           // what the window shows, when rasterShown_
+  bool rasterShown_ = false;
   // Finished pictures of a blinking text screen, by blink and cursor phase.
   std::array<SDL_Texture*, 4> cache_{};
   std::array<bool, 4> cacheValid_{};
