@@ -89,9 +89,29 @@ PresentFixture& Fixture() {
   return fixture;
 }
 
-// One present of a graphics frame that changed: the whole way from colour indices through the
-// integer prescale and the smooth scaling to the window.
+// One present of a graphics frame that changed everywhere: the whole way from colour indices
+// through the integer prescale and the smooth scaling to the window.
 void BM_PresentGraphics(benchmark::State& state) {
+  PresentFixture& f = Fixture();
+  if (!f.machine_.DisplayPresent()) {
+    state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
+    return;
+  }
+  DrawSomething(f.surface_);
+  int colour = 2;
+  for (auto _ : state) {
+    f.surface_.SetFill(Solid, colour);
+    f.surface_.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
+    colour = colour == 2 ? 14 : 2;
+    f.machine_.Wait(0);  // publishes
+    f.machine_.PresentNow();
+  }
+}
+BENCHMARK(BM_PresentGraphics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One present of a move in play: a meanie's worth of rows changed. The software renderer redraws
+// only that band; other renderers draw the whole picture.
+void BM_PresentMove(benchmark::State& state) {
   PresentFixture& f = Fixture();
   if (!f.machine_.DisplayPresent()) {
     state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
@@ -103,11 +123,11 @@ void BM_PresentGraphics(benchmark::State& state) {
     f.surface_.SetFill(Solid, colour);
     f.surface_.FillBar(300, 150, 340, 200);
     colour = colour == 2 ? 14 : 2;
-    f.machine_.Wait(0);  // publishes
+    f.machine_.Wait(0);
     f.machine_.PresentNow();
   }
 }
-BENCHMARK(BM_PresentGraphics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PresentMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The blinking title's present: the picture of each phase comes from the cache.
 void BM_PresentBlinkingText(benchmark::State& state) {
