@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "game.h"
 #include "platform/console.h"
 #include "platform/sdl_machine.h"
 #include "platform/surface.h"
+#include "play/meanies.h"
+#include "play/playfield.h"
 
 namespace zorbik {
 namespace {
@@ -60,6 +63,35 @@ void BM_WaitOvershoot(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitOvershoot)->Arg(1)->Iterations(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaitOvershoot)->Arg(10)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// The pace of play: the period of one meanie step at speed 10 (a 10 ms pause, the move, the hit
+// test and a published frame), over 500 steps; its deviation from 10 ms in microseconds.
+void BM_MeanieStepPeriod(benchmark::State& state) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  Console console(machine);
+  Surface surface([&] { console.ShowBlankScreen(); });
+  machine.Attach(surface, console);
+  Game game(surface, console, machine);
+  surface.OpenGraphics(kGraphicsDriver, 1);
+  game.SpeedSetting = 10;
+  game.SoundOff = true;
+  DrawPlayfield(game);
+  PlaceMeanies(game);
+  std::vector<double> deviationUs;
+  for (auto _ : state) {
+    auto last = Clock::now();
+    for (int i = 0; i < 500; ++i) {
+      StepMeanies(game);
+      const auto now = Clock::now();
+      deviationUs.push_back(std::chrono::duration<double, std::micro>(now - last).count() -
+                            10000.0);
+      last = now;
+    }
+  }
+  state.counters["median_us"] = Percentile(deviationUs, 0.5);
+  state.counters["p99_us"] = Percentile(deviationUs, 0.99);
+}
+BENCHMARK(BM_MeanieStepPeriod)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // WaitRetrace: the time to the next 60 Hz refresh, at most one refresh.
 void BM_WaitRetrace(benchmark::State& state) {
