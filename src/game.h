@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "platform/surface.h"
+#include "platform/timer_chip.h"
 
 namespace zorbik {
 
@@ -51,10 +52,27 @@ struct TrailSample {
   TrailPoint P1, P2, P3;
 };
 
+// One of the bonus round's four short lines: its left end, its height, its speed and the colour
+// of the copy now on the surface.
+struct BonusLine {
+  int16_t X = 0, XRight = 0, Y = 0;
+  int16_t DX = 0, DY = 0;
+  int16_t Colour = 0;
+};
+
 struct HighScoreEntry {
   std::string Name;
   double Score = 0;
   int16_t Level = 0;
+};
+
+// The precision timer's variables, all unsigned 16-bit as the chip arithmetic expects.
+struct PrecisionTimer {
+  uint16_t Seconds = 0, Milliseconds = 0, Microseconds = 0;  // the last TimerStop
+  uint16_t StartTick = 0;
+  uint16_t TimerOverhead = 0;  // microseconds of an empty start-stop pair
+  bool CalibrateNext = false, AccumulateNext = false;
+  uint16_t SavedSeconds = 0, SavedMilliseconds = 0, SavedMicroseconds = 0;
 };
 
 struct Game {
@@ -98,13 +116,26 @@ struct Game {
   int16_t HitX = 0, HitY = 0;
   std::array<TrailSample, 277> TrailSamples{};  // used from entry 1
 
+  // Bonus round.
+  std::array<BonusLine, 4> BonusLines{};
+  bool BonusLinesDrawn = false;  // the next step erases the four lines before it moves them
+  std::string CountdownText;
+
   // Meanies.
   std::array<Meanie, 2> Meanies{};
   int16_t MeanieColour = 0;
   int16_t BonusAward = 0;
 
+  // The precision timer and the chip it reads; a test may point timerChip at a scripted chip.
+  PrecisionTimer Timer;
+  MachineTimerChip machineTimerChip{machine};
+  TimerChip* timerChip = &machineTimerChip;
+
   // High scores (seven rows).
   std::array<HighScoreEntry, 7> HighScoreTable{};
+
+  // The pixels under the open message box and its shadow; empty while no box is open.
+  std::vector<uint8_t> SavedBox;
 };
 
 }  // namespace zorbik
