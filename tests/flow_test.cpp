@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/headless_machine.h"
 #include "platform/palette.h"
@@ -139,12 +140,17 @@ TEST(TitleMenu, OtherKeysComeBackToTheMenu) {
   EXPECT_FALSE(p.surface.GraphicsShown());
 }
 
+// The answers the sign-in form asks for: name, speed, sound, game type.
+constexpr std::string_view kSignIn = "BOB\r10\rY\r1\r";
+
 TEST(OpeningAGame, SpaceShowsThePlayfieldAndTheMeaniesMove) {
   Program p;
   p.machine.Type({' '});
-  p.machine.SetTimeBudget(3000);
+  p.machine.TypeText(kSignIn);
+  p.machine.SetTimeBudget(10000);  // the calibration alone takes 6.4 s
   EXPECT_EQ(p.Run(), -1);
   ASSERT_TRUE(p.surface.GraphicsShown());
+  EXPECT_TRUE(p.game.Calibrated);
   EXPECT_EQ(p.surface.Pixel(39, 30), Blue);
   EXPECT_EQ(p.surface.Pixel(320, 327), Yellow) << "the marker at the start point";
   EXPECT_EQ(p.game.PlayerX, 320);
@@ -172,10 +178,14 @@ TEST(MainLoop, DirectionKeysMoveTheMarkerAndLowerCaseDoesNot) {
   };
   for (const MoveCase& c : cases) {
     Program p;
-    p.machine.Type({' '});
+    p.machine.TypeText(kSignIn);
+    p.game.Calibrated = true;
+    ASSERT_TRUE(StartGraphics(p.game));
+    OpenGame(p.game);
     for (int code : c.codes) p.machine.Type({code});
-    p.machine.SetTimeBudget(4000);
-    EXPECT_EQ(p.Run(), -1) << c.name;
+    // A few steps, too few for a meanie to reach the fresh trail.
+    p.machine.SetTimeBudget(p.machine.NowMs() + 300);
+    EXPECT_THROW(MainLoop(p.game), ScriptEnd) << c.name;
     const bool moved = p.game.PlayerX != 320 || p.game.PlayerY != 327;
     EXPECT_EQ(moved, c.moves) << c.name;
   }

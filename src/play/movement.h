@@ -8,6 +8,8 @@ enum class Direction { Up, Down, Right, Left };
 void ResetPlayer(Game& g);
 void Steer(Game& g, Direction direction);
 void MovePlayer(Game& g);
+// The turn list counts its points from 1, as TurnCount does: point i is TurnList[i - 1]. It grows
+// with every corner, so a trail may have any number of them.
 void RecordTrailStart(Game& g);
 void RecordTurn(Game& g);
 void FinishTrail(Game& g, int colour);

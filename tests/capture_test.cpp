@@ -1,0 +1,399 @@
+// Captures on a fresh playfield: which side a trail fills, the fill itself and its sound, and the
+// coverage and score that the grid count gives.
+#include "play/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/palette.h"
+#include "play/meanies.h"
+#include "play/playfield.h"
+#include "screens/hud.h"
+
+namespace zorbik {
+namespace {
+
+struct Point {
+  int x, y;
+};
+
+// A fresh playfield with its HUD, silent, and the means to cut a trail through it.
+struct Field : GameFixture {
+  Field() {
+    DrawPlayfield(game);
+    DrawHud(game);
+    game.SoundOff = true;
+    machine.ClearTones();
+  }
+
+  // An open trail through the given points, the last one being where the marker has just
+  // stepped onto Blue; then the capture.
+  void Capture(const std::vector<Point>& trail) {
+    game.TurnList.clear();
+    for (std::size_t i = 0; i + 1 < trail.size(); ++i) {
+      game.TurnList.push_back({static_cast<int16_t>(trail[i].x), static_cast<int16_t>(trail[i].y)});
+    }
+    game.TurnCount = static_cast<int16_t>(game.TurnList.size());
+    game.PlayerX = static_cast<int16_t>(trail.back().x);
+    game.PlayerY = static_cast<int16_t>(trail.back().y);
+    game.TrailSteps = 20;
+    CaptureRegion(game);
+  }
+
+  // A vertical cut at x 320 with nothing beside it ties and seeds on the trail itself: it fills
+  // a single pixel off the grid, so the coverage is that of the grid as it was.
+  void CaptureWithoutFill() { Capture({{320, 324}, {320, 27}}); }
+
+  // The first `count` points of the coverage grid, row by row, made not red.
+  void CoverGridPoints(int count) {
+    surface.SetDrawMode(Copy);
+    for (int y = 36; y <= 324 && count > 0; y += 5) {
+      for (int x = 44; x < 594 && count > 0; x += 10, --count) surface.PlotPixel(x, y, Green);
+    }
+  }
+
+  int At(int x, int y) const { return ColourProbe(game, x, y); }
+  bool Filled(Point p) const { return At(p.x, p.y) != Red && At(p.x, p.y) != Blue; }
+};
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void Capture(const std::vector<Point>& trail) { f.Capture(trail); }
+  void CaptureWithoutFill() { f.CaptureWithoutFill(); }
+  void CoverGridPoints(int count) { f.CoverGridPoints(count); }
+  int At(int x, int y) const { return f.At(x, y); }
+  bool Filled(Point p) const { return f.Filled(p); }
+
+  Field f;
+  Game& g = f.game;
+};
+
+struct SideCase {
+  const char* name;
+  std::vector<Point> trail;
+  std::vector<Point> markLeft, markRight;  // probe points made not red before the cut
+  Point filled, unfilled;
+};
+
+class CaptureSideTest : public CaptureTest, public ::testing::WithParamInterface<SideCase> {};
+
+TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
+  const SideCase& c = GetParam();
+  g.surface.SetDrawMode(Copy);
+  for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, Green);
+  for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, Green);
+  Capture(c.trail);
+  EXPECT_TRUE(Filled(c.filled)) << "colour " << At(c.filled.x, c.filled.y);
+  EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), Red);
+}
+
+// n probe points beside a vertical cut at x, 2 pixels apart, on the row y, from dx away outwards.
+std::vector<Point> Probes(int x, int y, int dx, int n) {
+  std::vector<Point> points;
+  for (int i = 0; i < n; ++i) points.push_back({x + dx * (2 + 2 * i), y});
+  return points;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, CaptureSideTest,
+    ::testing::Values(
+        SideCase{"VerticalTieLeftOf320", {{300, 324}, {300, 27}}, {}, {}, {100, 175}, {500, 175}},
+        SideCase{"VerticalTieRightOf320", {{340, 324}, {340, 27}}, {}, {}, {500, 175}, {100, 175}},
+        SideCase{"HorizontalTieAbove160", {{36, 150}, {604, 150}}, {}, {}, {320, 100}, {320, 250}},
+        SideCase{"HorizontalTieBelow160", {{36, 171}, {604, 171}}, {}, {}, {320, 250}, {320, 100}},
+        SideCase{"TwelveLeftAgainstThree",
+                 {{400, 324}, {400, 27}},
+                 Probes(400, 175, -1, 12),
+                 Probes(400, 175, 1, 3),
+                 {200, 100},
+                 {500, 100}},
+        SideCase{"ThreeLeftAgainstTwelve",
+                 {{240, 324}, {240, 27}},
+                 Probes(240, 175, -1, 3),
+                 Probes(240, 175, 1, 12),
+                 {500, 100},
+                 {100, 100}},
+        SideCase{"LShape", {{200, 324}, {200, 150}, {604, 150}}, {}, {}, {400, 250}, {100, 100}},
+        SideCase{"UShapeOfFourPoints",
+                 {{100, 324}, {100, 150}, {200, 150}, {200, 324}},
+                 {},
+                 {},
+                 {150, 250},
+                 {400, 100}},
+        SideCase{"StairOfFivePoints",
+                 {{100, 324}, {100, 150}, {200, 150}, {200, 60}, {604, 60}},
+                 {},
+                 {},
+                 {400, 250},
+                 {150, 100}},
+        SideCase{"SixPoints",
+                 {{100, 324}, {100, 150}, {200, 150}, {200, 249}, {300, 249}, {300, 324}},
+                 {},
+                 {},
+                 {225, 290},
+                 {400, 100}},
+        // More corners than the rules know: the smaller of the two parts is filled.
+        SideCase{"EightPointsSmallerOnTheLeft",
+                 {{100, 324},
+                  {100, 300},
+                  {140, 300},
+                  {140, 270},
+                  {180, 270},
+                  {180, 240},
+                  {220, 240},
+                  {220, 27}},
+                 {},
+                 {},
+                 {70, 100},
+                 {400, 100}},
+        SideCase{"EightPointsSmallerOnTheRight",
+                 {{540, 324},
+                  {540, 300},
+                  {500, 300},
+                  {500, 270},
+                  {460, 270},
+                  {460, 240},
+                  {420, 240},
+                  {420, 27}},
+                 {},
+                 {},
+                 {570, 100},
+                 {200, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, VerticalTieAt320SeedsOnTheCutItself) {
+  CaptureWithoutFill();
+  // The seed lands on the Blue trail, so only the seed pixel takes the fill.
+  EXPECT_NE(At(320, 175), Blue);
+  EXPECT_NE(At(320, 175), Red);
+  EXPECT_EQ(At(319, 175), Blue);
+  EXPECT_EQ(At(321, 175), Blue);
+  EXPECT_EQ(At(316, 175), Red);
+  EXPECT_EQ(At(324, 175), Red);
+}
+
+TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
+  g.SampleCount = 12;
+  g.NextSampleStep = 30;
+  g.Zapped = true;
+  Capture({{200, 324}, {200, 150}, {604, 150}});
+  for (int y = 152; y <= 321; y += 7) EXPECT_EQ(At(200, y), Blue) << y;
+  for (int x = 200; x <= 600; x += 9) EXPECT_EQ(At(x, 150), Blue) << x;
+  EXPECT_EQ(g.TrailSteps, 0);
+  EXPECT_EQ(g.TurnCount, 0);
+  EXPECT_EQ(g.SampleCount, 0);
+  EXPECT_EQ(g.NextSampleStep, 1);
+  EXPECT_FALSE(g.Zapped);
+}
+
+TEST_F(CaptureTest, SeedOffTheSurfaceFillsNothing) {
+  // The six-point rule sends this trail's seed below the screen.
+  Capture({{400, 324}, {400, 300}, {500, 300}, {500, 321}, {560, 321}, {560, 324}});
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      const int colour = At(x, y);
+      ASSERT_TRUE(colour == Red || colour == Blue) << x << "," << y << " shows " << colour;
+    }
+  }
+}
+
+// The first Random(16) after a given seed, to choose the capture's colour draw.
+uint32_t SeedGiving(int value) {
+  for (uint32_t seed = 0;; ++seed) {
+    RandomGenerator r;
+    r.Seed(seed);
+    if (r.Next(16) == value) return seed;
+  }
+}
+
+TEST(CaptureFill, ColourIsNeverRedOrBlue) {
+  struct {
+    int drawn, shown;
+  } const cases[] = {{Red, Green}, {Blue, White}, {7, 7}, {0, 0}, {White, White}};
+  for (const auto& c : cases) {
+    Field field;
+    field.game.random.Seed(SeedGiving(c.drawn));
+    field.Capture({{100, 324}, {100, 27}});
+    EXPECT_EQ(field.At(70, 175), c.shown) << "drawn " << c.drawn;
+    EXPECT_EQ(field.At(41, 31), c.shown) << "drawn " << c.drawn;
+  }
+}
+
+TEST(CaptureFill, SoundRisesUnlessSoundOff) {
+  for (bool soundOff : {false, true}) {
+    Field field;
+    field.game.SoundOff = soundOff;
+    field.game.DelayUnit = 3;
+    const int64_t before = field.machine.NowMs();
+    field.Capture({{100, 324}, {100, 27}});
+    const auto& tones = field.machine.Tones();
+    if (soundOff) {
+      EXPECT_TRUE(tones.empty());
+      EXPECT_EQ(field.machine.NowMs(), before);
+      continue;
+    }
+    ASSERT_EQ(tones.size(), 7u);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      EXPECT_EQ(tones[i].hz, 120 + 60 * static_cast<int>(i));
+      EXPECT_EQ(tones[i].endMs - tones[i].startMs, 120);
+    }
+    EXPECT_EQ(field.machine.NowMs() - before, 7 * 120);
+  }
+}
+
+struct CoverageCase {
+  int covered;
+  double coverage;
+  const char* text;
+};
+
+class CoverageTest : public CaptureTest, public ::testing::WithParamInterface<CoverageCase> {};
+
+TEST_P(CoverageTest, GridCountGivesCoverage) {
+  const CoverageCase& c = GetParam();
+  CoverGridPoints(c.covered);
+  CaptureWithoutFill();
+  EXPECT_EQ(g.Coverage, c.coverage);
+  EXPECT_EQ(g.CoverageText, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CoverageTest,
+                         ::testing::Values(CoverageCase{0, 0, " 0"}, CoverageCase{15, 0, " 0"},
+                                           CoverageCase{16, 1, " 1"}, CoverageCase{1100, 36, "36"},
+                                           CoverageCase{1217, 40, "40"},
+                                           CoverageCase{3190, 105, "10"}));
+
+TEST_F(CaptureTest, WorkedExample) {
+  g.LevelStartScore = 2500;
+  CoverGridPoints(1100);
+  CaptureWithoutFill();
+  EXPECT_EQ(g.Coverage, 36);
+  EXPECT_EQ(g.Score, 2860);
+  EXPECT_EQ(g.ScoreText, "2860");
+  EXPECT_EQ(g.HighScore, 2860);
+  EXPECT_EQ(g.HighScoreText, "2860");
+}
+
+TEST_F(CaptureTest, WhollyCoveredFieldShowsTen) {
+  g.surface.SetFill(Solid, Green);
+  g.surface.FillBar(40, 30, 600, 321);
+  Capture({{320, 324}, {320, 27}});
+  EXPECT_EQ(g.Coverage, 105);
+  EXPECT_EQ(g.CoverageText, "10");
+  EXPECT_EQ(g.Score, 1050);
+}
+
+TEST(CaptureScore, TwoMeaniesScoreTwiceAsMuch) {
+  for (int meanies : {1, 2}) {
+    Field field;
+    field.game.MeanieCount = static_cast<int16_t>(meanies);
+    field.game.LevelStartScore = 1000;
+    field.CoverGridPoints(1217);
+    field.CaptureWithoutFill();
+    EXPECT_EQ(field.game.Coverage, 40);
+    EXPECT_EQ(field.game.Score, meanies == 2 ? 1800 : 1400) << meanies << " meanies";
+  }
+}
+
+// The top strip, where the score and high score stand.
+std::vector<uint8_t> TopStrip(const Game& g) {
+  std::vector<uint8_t> strip;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x)
+      strip.push_back(static_cast<uint8_t>(ColourProbe(g, x, y)));
+  }
+  return strip;
+}
+
+TEST_F(CaptureTest, BonusRoundLeavesTheScoreAlone) {
+  g.BonusRound = true;
+  g.Score = 1234;
+  g.HighScore = 5000;
+  g.ScoreText = "1234";
+  g.HighScoreText = "5000";
+  const auto before = TopStrip(g);
+  CoverGridPoints(1100);
+  CaptureWithoutFill();
+  EXPECT_EQ(g.Coverage, 36);
+  EXPECT_EQ(g.CoverageText, "36");
+  EXPECT_EQ(g.Score, 1234);
+  EXPECT_EQ(g.HighScore, 5000);
+  EXPECT_EQ(g.ScoreText, "1234");
+  EXPECT_EQ(g.HighScoreText, "5000");
+  EXPECT_EQ(TopStrip(g), before);
+}
+
+TEST(CaptureScore, HighScoreOnlyWhenBeaten) {
+  for (double highScore : {2860.0, 2859.0}) {
+    Field field;
+    Game& g = field.game;
+    g.LevelStartScore = 2500;
+    g.HighScore = highScore;
+    const auto before = TopStrip(g);
+    field.CoverGridPoints(1100);
+    field.CaptureWithoutFill();
+    EXPECT_EQ(g.Score, 2860);
+    EXPECT_EQ(g.HighScore, 2860);
+    // The text drawn at the start stays as it was on a tie.
+    const bool tie = highScore == 2860;
+    EXPECT_EQ(g.HighScoreText, tie ? "0" : "2860");
+    const auto after = TopStrip(g);
+    bool same = true;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 370; x < 470; ++x) {
+        const auto i = static_cast<std::size_t>(y * kSurfaceWidth + x);
+        same = same && before[i] == after[i];
+      }
+    }
+    EXPECT_EQ(same, tie) << "high score " << highScore;
+  }
+}
+
+TEST_F(CaptureTest, HudNumbersLeaveNoTraceOfTheOldOnes) {
+  CoverGridPoints(1100);
+  CaptureWithoutFill();
+  CoverGridPoints(1217);
+  Capture({{320, 324}, {320, 27}});
+  ASSERT_EQ(g.CoverageText, "40");
+  ASSERT_EQ(g.ScoreText, "400");
+
+  // The same HUD drawn afresh with the new numbers only.
+  Field fresh;
+  Game& rg = fresh.game;
+  UpdateHudNumber(rg, HudNumber::HighScore, "400");
+  UpdateHudNumber(rg, HudNumber::Score, "400");
+  UpdateHudNumber(rg, HudNumber::Coverage, "40");
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 360; x < 640; ++x) ASSERT_EQ(At(x, y), ColourProbe(rg, x, y)) << x << "," << y;
+  }
+  for (int y = 325; y < 350; ++y) {
+    for (int x = 460; x < 500; ++x) ASSERT_EQ(At(x, y), ColourProbe(rg, x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(CaptureTest, MeanieCopiesAreGoneBeforeTheFill) {
+  g.SpeedSetting = 0;
+  g.MeanieCount = 2;
+  PlaceMeanies(g);
+  for (int i = 0; i < 40; ++i) StepMeanies(g);
+  ASSERT_EQ(g.Meanies[0].HistoryCount, 14);
+  Capture({{200, 324}, {200, 27}});
+  EXPECT_EQ(g.Meanies[0].HistoryCount, 0);
+  EXPECT_EQ(g.Meanies[1].HistoryCount, 0);
+  const int fill = At(100, 175);
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      const int colour = At(x, y);
+      if (x >= 199 && x <= 201) {
+        ASSERT_EQ(colour, Blue) << x << "," << y;
+      } else {
+        ASSERT_EQ(colour, x < 200 ? fill : Red) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorbik

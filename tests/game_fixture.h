@@ -1,0 +1,26 @@
+// A whole game on the headless machine: the devices wired together and the display opened in
+// graphics, ready for play code to draw on.
+#pragma once
+
+#include "game.h"
+#include "platform/console.h"
+#include "platform/headless_machine.h"
+#include "platform/surface.h"
+
+namespace zorbik {
+
+struct GameFixture {
+  HeadlessMachine machine;
+  Console console{machine};
+  Surface surface{[this] { console.SetTextMode(); }};
+  Game game{surface, console, machine};
+
+  GameFixture() {
+    machine.Attach(surface, console);
+    surface.OpenGraphics(kGraphicsDriver, 1);
+  }
+  GameFixture(const GameFixture&) = delete;
+  GameFixture& operator=(const GameFixture&) = delete;
+};
+
+}  // namespace zorbik
