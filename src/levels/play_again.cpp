@@ -1,0 +1,157 @@
+// The menu that ends a game, and the rising panel it and the level-end screen stand on.
+#include <string>
+
+#include "levels/levels.h"
+#include "levels/sound.h"
+#include "platform/palette.h"
+#include "play/playfield.h"
+#include "scores/scores.h"
+#include "screens/hud.h"
+#include "screens/signin.h"
+#include "screens/text_screens.h"
+
+namespace zorbik {
+
+namespace {
+
+struct Choice {
+  char key;
+  const char* line;
+  int colour;
+  int y;
+};
+
+// The menu's choices, top to bottom.
+constexpr Choice kChoices[] = {
+    {'N', "N leave me alone !", Black, 140},
+    {'Y', "Y bring em on for more !", Green, 160},
+    {'S', "S look at high scores !", Blue, 180},
+    {'R', "R reset game options !", Yellow, 200},
+};
+
+constexpr int kChoiceX = 205;
+constexpr int kStartLives = 6;
+
+int UpperCase(int code) {
+  return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+}
+
+bool IsChoice(int code) {
+  for (const Choice& c : kChoices) {
+    if (code == c.key) return true;
+  }
+  return false;
+}
+
+void DrawMenu(Game& g) {
+  PanelBackdrop(g);
+  const int nameLength = static_cast<int>(g.PlayerName.size());
+  ShadowText(g, 310 - 3 * nameLength, 82, Yellow, FontTriplex, 2, g.PlayerName);
+  ShadowText(g, 190, 110, Green, FontTriplex, 2, "Would you like to play again?");
+  for (const Choice& c : kChoices) ShadowText(g, kChoiceX, c.y, c.colour, FontTriplex, 2, c.line);
+}
+
+// The first letters blink until one of them is pressed; any other key is dropped.
+int WaitForChoice(Game& g) {
+  Surface& s = g.surface;
+  for (;;) {
+    s.SetColour(Red);
+    for (const Choice& c : kChoices) {
+      const char letter[] = {c.key, '\0'};
+      s.DrawText(kChoiceX, c.y, letter);
+      s.DrawText(kChoiceX + 2, c.y + 1, letter);
+    }
+    Pause(g, 100);
+    for (const Choice& c : kChoices) {
+      const char letter[] = {c.key, '\0'};
+      ShadowText(g, kChoiceX, c.y, c.colour, FontTriplex, 2, letter);
+    }
+    Pause(g, 100);
+    if (g.console.KeyWaiting()) {
+      g.LastKey = UpperCase(g.console.ReadKeyCode());
+      if (IsChoice(g.LastKey)) return g.LastKey;
+    }
+  }
+}
+
+// The run's result goes into the table read afresh from the file, so it is entered only once
+// however often the scores are looked at.
+void EnterResult(Game& g) {
+  g.surface.LeaveGraphics();
+  LoadScores(g);
+  InsertHighScore(g);
+}
+
+// A new game with the options in force: level 1, at least six lives, the speed as signed in.
+void SetUpNewGame(Game& g) {
+  g.surface.EnterGraphicsMode(g.GraphMode);
+  if (g.Lives < kStartLives) {
+    g.Lives = kStartLives;
+    g.LivesText = std::to_string(kStartLives);
+  }
+  g.LevelStartScore = 0;
+  g.Level = 1;
+  g.LevelText = std::to_string(g.Level);
+  g.SpeedSetting = g.SignInSpeed;
+  g.BonusRound = false;
+  g.MeanieCount = g.GameType == 3 ? 2 : 1;
+  for (Meanie& m : g.Meanies) m.HistoryCount = 0;
+  DrawPlayfield(g);
+  DrawHud(g);
+}
+
+}  // namespace
+
+void PanelBackdrop(Game& g) {
+  Surface& s = g.surface;
+  for (int n = 30; n >= 0; --n) {
+    s.SetView(0, 300 - 10 * (30 - n), Surface::MaxX, Surface::MaxY, false);
+    // The rumble sounds whatever the sound setting; its last five frames are too low to hear.
+    g.console.StartTone(4 * n);
+    s.SetFill(Solid, Blue);
+    s.FillBar(0, 0, 650, 80);
+    s.FillBar(0, 0, 110, 350);
+    s.FillBar(570, 0, 650, 350);
+    s.SetFill(Solid, Black);
+    s.FillBar(555, 90, 570, 250);
+    s.SetFill(Solid, Blue);
+    s.FillBar(0, 250, 650, 350);
+    s.FillBar(0, 240, 120, 250);
+    s.SetFill(Solid, Black);
+    s.FillBar(120, 240, 570, 250);
+    s.SetFill(Solid, Red);
+    s.FillBar(110, 80, 555, 240);
+    // Each frame is shown as it is drawn; its tone lasts as long as the frame.
+    g.machine.WaitRetrace();
+    g.console.StopTone();
+  }
+}
+
+void PlayAgainMenu(Game& g) {
+  g.surface.SetDrawMode(Copy);
+  if (!g.SoundOff) {
+    for (int run = 0; run < 4; ++run) {
+      for (int hz = 380; hz >= 80; hz -= 60) Tone(g, hz, 40);
+    }
+  }
+  for (;;) {
+    DrawMenu(g);
+    const int choice = WaitForChoice(g);
+    if (choice == 'N' || choice == 'S') EnterResult(g);
+    if (choice == 'N') {
+      SaveScores(g);
+      g.console.ClearScreen();
+      throw ProgramExit{0};
+    }
+    if (choice != 'S') break;
+    g.console.SetBackground(Blue);
+    g.console.ClearScreen();
+    ScoreScreen(g);
+    g.surface.EnterGraphicsMode(g.GraphMode);
+  }
+  // LastKey holds "R" here, which asks the form for its change mode.
+  if (g.LastKey == 'R') SignInScreen(g);
+  SetUpNewGame(g);
+}
+
+}  // namespace zorbik

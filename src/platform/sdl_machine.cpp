@@ -1,0 +1,810 @@
+#include "platform/sdl_machine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <regex>
+#include <thread>
+
+#include "platform/palette.h"
+
+namespace zorbik {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultWindowWidth = 1280;
+constexpr int kDefaultWindowHeight = 960;
+// The 60 Hz of the monitors the game was made for: WaitRetrace, blink and cursor follow it.
+constexpr int64_t kRefreshHz = 60;
+constexpr int kBlinkRefreshes = 16;
+constexpr int kCursorRefreshes = 8;
+// The display thread looks at signals at least this often.
+constexpr int64_t kIdleWakeUs = 100'000;
+// A KeyWaiting loop that never waits is held to this pace, so a polling loop costs little CPU.
+constexpr int64_t kIdlePollUs = 1000;
+
+std::atomic<int> gStopSignal{0};
+
+extern "C" void OnStopSignal(int sig) {
+  gStopSignal.store(sig);
+}
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// SDL_VIDEODRIVER names a driver on purpose; without it only a real display counts.
+bool VideoDriverAsked() {
+  const char* env = std::getenv("SDL_VIDEODRIVER");
+  return env != nullptr && *env != '\0';
+}
+
+bool InvisibleDriver(const char* name) {
+  return name != nullptr &&
+         (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+// The largest 4:3 window up to the default size that fits the usable screen.
+void ChooseWindowSize(int& width, int& height) {
+  width = kDefaultWindowWidth;
+  height = kDefaultWindowHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  constexpr int kDecorationRoom = 64;  // title bar and frame, which the bounds leave in
+  const double scale =
+      std::min({1.0, usable.w / static_cast<double>(kDefaultWindowWidth),
+                (usable.h - kDecorationRoom) / static_cast<double>(kDefaultWindowHeight)});
+  if (scale < 1.0) {
+    width = std::max(320, static_cast<int>(kDefaultWindowWidth * scale));
+    height = width * 3 / 4;
+  }
+}
+
+// The 4:3 picture centred in the output, black bars beside or above it.
+SDL_Rect LetterBox(int outWidth, int outHeight) {
+  SDL_Rect r;
+  if (static_cast<int64_t>(outWidth) * 3 > static_cast<int64_t>(outHeight) * 4) {
+    r.h = outHeight;
+    r.w = outHeight * 4 / 3;
+  } else {
+    r.w = outWidth;
+    r.h = outWidth * 3 / 4;
+  }
+  r.x = (outWidth - r.w) / 2;
+  r.y = (outHeight - r.h) / 2;
+  return r;
+}
+
+void ReduceTimerSlack() {
+  // The default 50 us of slack would be most of a wait's overshoot.
+  static thread_local const bool done = [] {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    return true;
+  }();
+  (void)done;
+}
+
+bool GpuPresent() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return false;
+}
+
+void PreferSoftwareRenderer() {
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The window's pixels go straight to the X server instead of through OpenGL again.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// Whether an OpenGL renderer draws on a software rasteriser.
+bool SoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* raw = getString(kGlRenderer);
+  if (raw == nullptr) return false;
+  std::string name(reinterpret_cast<const char*>(raw));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("software") != std::string::npos;
+}
+
+constexpr int kCellWidth = kSurfaceWidth / kColumns;
+constexpr int kCellHeight = kSurfaceHeight / kRows;
+
+// Whether a text frame has blinking cells, and the canvas area that holds them.
+bool FrameBlinks(const Frame& f, SDL_Rect& area) {
+  if (f.graphics) return false;
+  int left = kColumns, right = -1, top = kRows, bottom = -1;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      if ((f.cells[static_cast<std::size_t>((row * kColumns + column) * 2 + 1)] & 0x80) == 0) {
+        continue;
+      }
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+  }
+  if (right < 0) return false;
+  area = SDL_Rect{left * kCellWidth, top * kCellHeight, (right - left + 1) * kCellWidth,
+                  (bottom - top + 1) * kCellHeight};
+  return true;
+}
+
+bool FrameHasCursor(const Frame& f) {
+  return !f.graphics && f.cursorVisible && f.cursorColumn >= 1 && f.cursorColumn <= kColumns &&
+         f.cursorRow >= 1 && f.cursorRow <= kRows;
+}
+
+}  // namespace
+
+// --- Speaker -------------------------------------------------------------------------------------
+
+void SquareWaveSynth::SetTone(int64_t atUs, int hz) {
+  std::lock_guard lock(mutex_);
+  changes_.emplace_back(atUs, hz);
+}
+
+void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
+  constexpr double kSampleUs = 1e6 / kSampleRate;
+  // Device clocks run a little fast or slow and callbacks jitter; a tenth of the error per
+  // buffer keeps the timeline within a few ms of the game clock without passing the jitter on.
+  constexpr double kResyncUs = 25000;
+  constexpr double kSlew = 0.1;
+  std::lock_guard lock(mutex_);
+  // The buffer asked for now plays the game time one latency ago, so every change in it is
+  // already known. Follow the game clock gently and jump only when far off.
+  const double target = static_cast<double>(nowUs - kLatencyUs);
+  if (!started_ || std::abs(nextSampleUs_ - target) > kResyncUs) {
+    nextSampleUs_ = target;
+    started_ = true;
+  } else {
+    nextSampleUs_ += (target - nextSampleUs_) * kSlew;
+  }
+  for (int i = 0; i < count; ++i) {
+    const double t = nextSampleUs_ + i * kSampleUs;
+    while (!changes_.empty() && static_cast<double>(changes_.front().first) <= t) {
+      hz_ = changes_.front().second;
+      changes_.pop_front();
+    }
+    if (hz_ <= 0) {
+      out[i] = 0;
+      continue;
+    }
+    out[i] = phase_ < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+    phase_ += static_cast<double>(hz_) / kSampleRate;
+    phase_ -= std::floor(phase_);
+  }
+  nextSampleUs_ += count * kSampleUs;
+}
+
+std::string NextScreenshotName(const std::filesystem::path& dir) {
+  static const std::regex pattern(R"(zorbik-(\d+)\.png)");
+  long highest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::smatch m;
+    if (std::regex_match(name, m, pattern) && m[1].length() <= 9) {
+      highest = std::max(highest, std::stol(m[1].str()));
+    }
+  }
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "zorbik-%04ld.png", highest + 1);
+  return buffer;
+}
+
+// --- Opening and closing
+// ---------------------------------------------------------------------------
+
+SdlMachine::SdlMachine(SdlOptions options)
+    : epochNs_(NowNs()),
+      rgb_(new uint32_t[kSurfaceWidth * kSurfaceHeight]),
+      back_(std::make_unique<Frame>()),
+      mid_(std::make_unique<Frame>()),
+      front_(std::make_unique<Frame>()) {
+  // Signals end the game through its blocking calls, not through SDL's event queue.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!options.window) return;
+  if (!OpenDisplay()) {
+    CloseAll();
+    return;
+  }
+  if (options.audio) OpenAudio();
+}
+
+SdlMachine::~SdlMachine() {
+  CloseAll();
+}
+
+bool SdlMachine::OpenDisplay() {
+  // Without this SDL quietly falls back to an invisible driver when there is no display. The
+  // environment variable still wins, so a test can ask for "dummy" on purpose.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !VideoDriverAsked()) return false;
+
+  // Without a GPU, OpenGL would run on a software rasteriser that costs more CPU and memory than
+  // SDL's own software renderer, so take that one (the environment can still override).
+  if (!GpuPresent()) PreferSoftwareRenderer();
+  if (!CreateWindowAndRenderer()) return false;
+  if (SoftwareGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    PreferSoftwareRenderer();
+    if (!CreateWindowAndRenderer()) return false;
+  }
+  targetsWork_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_RendererInfo info;
+  softwareRenderer_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              kSurfaceWidth, kSurfaceHeight);
+  if (canvas_ == nullptr) return false;
+  SDL_SetTextureScaleMode(canvas_, targetsWork_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 30 &&
+      mode.refresh_rate <= 240) {
+    presentIntervalUs_ = 1'000'000 / mode.refresh_rate;
+  }
+  wakeEvent_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  return true;
+}
+
+bool SdlMachine::CreateWindowAndRenderer() {
+  int width = 0, height = 0;
+  ChooseWindowSize(width, height);
+  window_ = SDL_CreateWindow("Zorbik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  return renderer_ != nullptr;
+}
+
+void SdlMachine::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = SquareWaveSynth::kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 480;  // 10 ms, well under the synth's latency
+  want.callback = FillAudio;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audioDevice_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void SdlMachine::CloseAll() {
+  if (audioDevice_ != 0) {
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+  }
+  for (SDL_Texture*& t : cache_) {
+    if (t != nullptr) SDL_DestroyTexture(t);
+    t = nullptr;
+  }
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (canvas_ != nullptr) SDL_DestroyTexture(canvas_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  scaled_ = canvas_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+// --- The game thread's side
+// -------------------------------------------------------------------------
+
+int64_t SdlMachine::MonotonicMicros() {
+  return (NowNs() - epochNs_) / 1000;
+}
+
+void SdlMachine::ThrowIfQuitting() {
+  std::lock_guard lock(mutex_);
+  if (quit_) throw ProgramExit{0};
+}
+
+void SdlMachine::Publish() {
+  if (!Attached()) return;
+  Snapshot(*back_);
+  {
+    std::lock_guard lock(frameMutex_);
+    std::swap(back_, mid_);
+    midFresh_ = true;
+  }
+  WakeDisplay();
+}
+
+void SdlMachine::SleepUntil(int64_t deadlineUs) {
+  ReduceTimerSlack();
+  const auto deadline = Clock::time_point(std::chrono::nanoseconds(epochNs_ + deadlineUs * 1000));
+  std::unique_lock lock(mutex_);
+  quitCv_.wait_until(lock, deadline, [this] { return quit_; });
+  if (quit_) throw ProgramExit{0};
+}
+
+void SdlMachine::Wait(int ms) {
+  const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
+  idlePollUs_ = -1;
+  ThrowIfQuitting();
+  Publish();
+  SleepUntil(deadline);
+}
+
+int64_t SdlMachine::RefreshAt(int64_t us) {
+  return us * kRefreshHz / 1'000'000;
+}
+
+void SdlMachine::WaitRetrace() {
+  const int64_t next = RefreshAt(MonotonicMicros()) + 1;
+  idlePollUs_ = -1;
+  ThrowIfQuitting();
+  Publish();
+  SleepUntil((next * 1'000'000 + kRefreshHz - 1) / kRefreshHz);
+}
+
+bool SdlMachine::KeyWaiting() {
+  ThrowIfQuitting();
+  Publish();
+  {
+    std::lock_guard lock(mutex_);
+    if (!keys_.empty()) {
+      idlePollUs_ = -1;
+      return true;
+    }
+  }
+  const int64_t now = MonotonicMicros();
+  if (idlePollUs_ >= 0 && now - idlePollUs_ < kIdlePollUs) {
+    SleepUntil(idlePollUs_ + kIdlePollUs);
+    idlePollUs_ += kIdlePollUs;
+    std::lock_guard lock(mutex_);
+    if (!keys_.empty()) return true;
+  } else {
+    idlePollUs_ = now;
+  }
+  return false;
+}
+
+int SdlMachine::ReadKeyCode() {
+  idlePollUs_ = -1;
+  ThrowIfQuitting();
+  Publish();
+  std::unique_lock lock(mutex_);
+  keyCv_.wait(lock, [this] { return quit_ || !keys_.empty(); });
+  if (quit_) throw ProgramExit{0};
+  Key& key = keys_.front();
+  if (key.extended && !halfRead_) {
+    halfRead_ = true;
+    return 0;
+  }
+  const int code = key.code;
+  keys_.pop_front();
+  halfRead_ = false;
+  return code;
+}
+
+void SdlMachine::FillAudio(void* user, unsigned char* stream, int len) {
+  auto* machine = static_cast<SdlMachine*>(user);
+  machine->synth_.Fill(reinterpret_cast<int16_t*>(stream), len / 2, machine->MonotonicMicros());
+}
+
+void SdlMachine::StartTone(int hz) {
+  // Frequencies this low never reached the speaker; it goes on with what it had.
+  if (hz <= 18 || audioDevice_ == 0) return;
+  synth_.SetTone(MonotonicMicros(), hz);
+}
+
+void SdlMachine::StopTone() {
+  if (audioDevice_ == 0) return;
+  synth_.SetTone(MonotonicMicros(), 0);
+}
+
+TimeOfDay SdlMachine::ReadTime() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+      1'000'000;
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(micros / 10'000)};
+}
+
+DateOfDay SdlMachine::ReadDate() {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+// --- Running
+// ------------------------------------------------------------------------------------------
+
+int SdlMachine::Run(const std::function<int()>& game) {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  int result = 0;
+  std::exception_ptr failure;
+  gameFinished_ = false;
+  // The game thread leaves signals to this one.
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+  std::thread gameThread([&] {
+    try {
+      result = game();
+    } catch (const ProgramExit& e) {
+      result = e.code;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      gameFinished_ = true;
+    }
+    finishedCv_.notify_all();
+    WakeDisplay();
+  });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+  if (window_ != nullptr) {
+    EventLoop();
+  } else {
+    std::unique_lock lock(mutex_);
+    while (!gameFinished_) {
+      finishedCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs));
+      if (gStopSignal.load() != 0 && !quit_) {
+        quit_ = true;
+        keyCv_.notify_all();
+        quitCv_.notify_all();
+      }
+    }
+  }
+  gameThread.join();
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+void SdlMachine::RequestQuit() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  keyCv_.notify_all();
+  quitCv_.notify_all();
+}
+
+void SdlMachine::WakeDisplay() {
+  if (wakeEvent_ == 0 || wakeEvent_ == static_cast<uint32_t>(-1)) return;
+  if (wakePending_.exchange(true)) return;
+  SDL_Event e{};
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
+}
+
+void SdlMachine::PushKey(int code, bool extended) {
+  {
+    std::lock_guard lock(mutex_);
+    // The buffer holds 15 keys; the PC beeped at the rest and dropped them.
+    if (keys_.size() >= kBufferKeys) return;
+    keys_.push_back({code, extended});
+  }
+  keyCv_.notify_all();
+}
+
+void SdlMachine::EventLoop() {
+  while (!gameFinished_) {
+    if (gStopSignal.load() != 0) RequestQuit();
+    if (TakeFrame()) dirty_ = true;
+    int64_t now = MonotonicMicros();
+    if (PhaseChanged(now)) dirty_ = true;
+    int64_t waitUs = kIdleWakeUs;
+    if (dirty_) {
+      const int64_t due = lastPresentUs_ + presentIntervalUs_;
+      if (now >= due) {
+        Present(now);
+        now = MonotonicMicros();
+      } else {
+        waitUs = due - now;
+      }
+    }
+    if (!dirty_) {
+      const int64_t change = NextPhaseChangeUs(now);
+      if (change >= 0) waitUs = std::min(waitUs, std::max<int64_t>(change - now, 0));
+    }
+    SDL_Event e;
+    const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
+    if (SDL_WaitEventTimeout(&e, timeoutMs) != 0) {
+      HandleEvent(e);
+      while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+    }
+  }
+}
+
+void SdlMachine::HandleEvent(const SDL_Event& e) {
+  if (e.type == wakeEvent_) {
+    wakePending_ = false;
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      RequestQuit();
+      break;
+    case SDL_KEYDOWN: {
+      const KeyDownCodes k =
+          translator_.KeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+      using W = KeyDownCodes::Window;
+      if (k.window == W::ToggleFullscreen && e.key.repeat == 0) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        dirty_ = true;
+      } else if (k.window == W::SaveScreenshot && e.key.repeat == 0) {
+        SaveScreenshot();
+      } else if (k.count == 1) {
+        PushKey(k.codes[0], false);
+      } else if (k.count == 2) {
+        PushKey(k.codes[1], true);
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      for (const int code : translator_.TextInput(e.text.text)) PushKey(code, false);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
+      dirty_ = true;
+      windowComplete_ = false;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // Target textures lost their pictures.
+      cacheValid_.fill(false);
+      windowComplete_ = false;
+      dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Presenting
+// --------------------------------------------------------------------------------------
+
+bool SdlMachine::TakeFrame() {
+  std::lock_guard lock(frameMutex_);
+  if (!midFresh_) return false;
+  std::swap(front_, mid_);
+  midFresh_ = false;
+  // The game publishes at every blocking call; most of them show nothing new.
+  const Frame& a = *front_;
+  const Frame& b = *mid_;
+  const bool same =
+      a.graphics == b.graphics &&
+      (a.graphics ? a.pixels == b.pixels
+                  : a.cells == b.cells && a.cursorVisible == b.cursorVisible &&
+                        a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow);
+  if (same && frameValid_) return false;
+  frameValid_ = true;
+  frameBlinks_ = FrameBlinks(a, blinkArea_);
+  frameHasCursor_ = FrameHasCursor(a);
+  if (frameHasCursor_) {
+    cursorArea_ = SDL_Rect{(a.cursorColumn - 1) * kCellWidth, (a.cursorRow - 1) * kCellHeight,
+                           kCellWidth, kCellHeight};
+  }
+  cacheValid_.fill(false);
+  windowComplete_ = false;
+  return true;
+}
+
+void SdlMachine::PhasesAt(int64_t us, bool& blink, bool& cursor) {
+  const int64_t refresh = RefreshAt(us);
+  blink = (refresh / kBlinkRefreshes) % 2 == 0;
+  cursor = (refresh / kCursorRefreshes) % 2 == 0;
+}
+
+bool SdlMachine::PhaseChanged(int64_t nowUs) const {
+  bool blink = true, cursor = true;
+  PhasesAt(nowUs, blink, cursor);
+  return (frameBlinks_ && blink != shownBlink_) || (frameHasCursor_ && cursor != shownCursor_);
+}
+
+int64_t SdlMachine::NextPhaseChangeUs(int64_t nowUs) const {
+  int period = 0;
+  if (frameHasCursor_) {
+    period = kCursorRefreshes;
+  } else if (frameBlinks_) {
+    period = kBlinkRefreshes;
+  } else {
+    return -1;
+  }
+  const int64_t next = (RefreshAt(nowUs) / period + 1) * period;
+  return (next * 1'000'000 + kRefreshHz - 1) / kRefreshHz;
+}
+
+void SdlMachine::RenderCanvas(bool blink, bool cursor) {
+  RenderFrame(*front_, blink, cursor, raster_);
+  for (std::size_t i = 0; i < raster_.size(); ++i) {
+    const Rgb& c = kPalette[raster_[i] & 15];
+    rgb_[i] =
+        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  }
+}
+
+SDL_Texture* SdlMachine::EnsureTarget(SDL_Texture*& texture, int width, int height) {
+  int w = 0, h = 0;
+  if (texture != nullptr && SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) == 0 &&
+      w == width && h == height) {
+    return texture;
+  }
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return texture;
+}
+
+void SdlMachine::DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor) {
+  RenderCanvas(blink, cursor);
+  SDL_UpdateTexture(canvas_, nullptr, rgb_.get(), kSurfaceWidth * 4);
+  // Sharp bilinear: whole pixels up to the next integer multiple, then smoothly down to the
+  // window, so the pixels stay crisp at any size and no row comes out thicker than another.
+  const int scaleX = std::max(1, (dest.w + kSurfaceWidth - 1) / kSurfaceWidth);
+  const int scaleY = std::max(1, (dest.h + kSurfaceHeight - 1) / kSurfaceHeight);
+  if (targetsWork_ &&
+      EnsureTarget(scaled_, kSurfaceWidth * scaleX, kSurfaceHeight * scaleY) != nullptr) {
+    SDL_SetRenderTarget(renderer_, scaled_);
+    SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
+  } else {
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderCopy(renderer_, canvas_, nullptr, &dest);
+  }
+}
+
+void SdlMachine::Present(int64_t nowUs) {
+  dirty_ = false;
+  lastPresentUs_ = nowUs;
+  if (renderer_ == nullptr) return;
+  PhasesAt(nowUs, shownBlink_, shownCursor_);
+
+  int outWidth = 0, outHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+  const SDL_Rect dest = LetterBox(outWidth, outHeight);
+  if (dest.w != cacheWidth_ || dest.h != cacheHeight_) {
+    cacheValid_.fill(false);
+    windowComplete_ = false;
+    cacheWidth_ = dest.w;
+    cacheHeight_ = dest.h;
+  }
+  SDL_SetRenderTarget(renderer_, nullptr);
+
+  // A text screen that only blinks is drawn once per phase and then shown from the cache: the
+  // title would otherwise cost a full scaling pass at every turn of its blink and cursor.
+  constexpr int64_t kCacheMaxPixels = 1920 * 1080;
+  const bool cache = targetsWork_ && !front_->graphics && (frameBlinks_ || frameHasCursor_) &&
+                     static_cast<int64_t>(dest.w) * dest.h <= kCacheMaxPixels;
+  SDL_Texture* texture = nullptr;
+  const int slot =
+      (frameBlinks_ && !shownBlink_ ? 1 : 0) | (frameHasCursor_ && !shownCursor_ ? 2 : 0);
+  if (cache) {
+    texture = cache_[slot];
+    if (!cacheValid_[slot] || texture == nullptr) {
+      texture = EnsureTarget(cache_[slot], dest.w, dest.h);
+      if (texture != nullptr) {
+        DrawCanvas(texture, SDL_Rect{0, 0, dest.w, dest.h}, frameBlinks_ ? shownBlink_ : true,
+                   frameHasCursor_ ? shownCursor_ : true);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        cacheValid_[slot] = true;
+      }
+    }
+  }
+  if (texture == nullptr) {
+    if (dest.w != outWidth || dest.h != outHeight) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    DrawCanvas(nullptr, dest, shownBlink_, shownCursor_);
+    SDL_RenderPresent(renderer_);
+    windowComplete_ = false;
+    return;
+  }
+
+  // The software renderer keeps the window's pixels between presents: a turn of the blink or
+  // the cursor then only needs the cells that changed.
+  if (softwareRenderer_ && windowComplete_ && slot != shownSlot_) {
+    SDL_Rect canvasArea{0, 0, 0, 0};
+    const int changed = slot ^ shownSlot_;
+    if (changed & 1) SDL_UnionRect(&canvasArea, &blinkArea_, &canvasArea);
+    if (changed & 2) SDL_UnionRect(&canvasArea, &cursorArea_, &canvasArea);
+    // The picture's edges in the window, one pixel wider for the smoothing.
+    const auto toX = [&](int x) { return static_cast<int>(int64_t{x} * dest.w / kSurfaceWidth); };
+    const auto toY = [&](int y) { return static_cast<int>(int64_t{y} * dest.h / kSurfaceHeight); };
+    const int x0 = std::max(0, toX(canvasArea.x) - 1);
+    const int y0 = std::max(0, toY(canvasArea.y) - 1);
+    const int x1 = std::min(dest.w, toX(canvasArea.x + canvasArea.w) + 2);
+    const int y1 = std::min(dest.h, toY(canvasArea.y + canvasArea.h) + 2);
+    const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+    const SDL_Rect to{dest.x + x0, dest.y + y0, from.w, from.h};
+    SDL_RenderCopy(renderer_, texture, &from, &to);
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  } else {
+    if (dest.w != outWidth || dest.h != outHeight) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, texture, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+  }
+  windowComplete_ = true;
+  shownSlot_ = slot;
+}
+
+void SdlMachine::PresentNow() {
+  TakeFrame();
+  Present(MonotonicMicros());
+}
+
+void SdlMachine::SaveScreenshot() {
+  // The canvas as shown: its 640x350 pixels in the palette's colours, the 4:3 stretch left to
+  // the viewer, so each pixel of the game is one pixel of the file.
+  TakeFrame();
+  bool blink = true, cursor = true;
+  PhasesAt(MonotonicMicros(), blink, cursor);
+  RenderCanvas(blink, cursor);
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormatFrom(
+      rgb_.get(), kSurfaceWidth, kSurfaceHeight, 32, kSurfaceWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (canvas == nullptr) return;
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(canvas, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(canvas);
+  if (shot == nullptr) return;
+  const std::string name = NextScreenshotName(std::filesystem::current_path());
+  IMG_SavePNG(shot, name.c_str());
+  SDL_FreeSurface(shot);
+  dirty_ = true;
+}
+
+}  // namespace zorbik

@@ -1,0 +1,165 @@
+// The desktop machine's parts that need no window: the speaker's square wave and its timing,
+// the screenshot numbering, and running a game to its end.
+#include "platform/sdl_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "temp_cwd.h"
+
+namespace zorbik {
+namespace {
+
+constexpr int kRate = SquareWaveSynth::kSampleRate;
+constexpr int kBuffer = 480;  // 10 ms
+constexpr int64_t kBufferUs = 10'000;
+
+// Plays the synth as a device would: one buffer per callback, at the given callback times.
+std::vector<int16_t> Play(SquareWaveSynth& synth, const std::vector<int64_t>& callbackUs) {
+  std::vector<int16_t> out;
+  std::vector<int16_t> buffer(kBuffer);
+  for (const int64_t t : callbackUs) {
+    synth.Fill(buffer.data(), kBuffer, t);
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  }
+  return out;
+}
+
+std::vector<int64_t> SteadyCallbacks(int64_t firstUs, int count, int64_t jitterUs = 0) {
+  std::vector<int64_t> times;
+  for (int i = 0; i < count; ++i) {
+    // Every other callback comes late by the jitter, as a busy audio thread makes it.
+    times.push_back(firstUs + i * kBufferUs + (i % 2 == 1 ? jitterUs : 0));
+  }
+  return times;
+}
+
+struct Sound {
+  int first = -1, last = -1;  // sounding samples
+  int signChanges = 0;
+};
+
+Sound Sounding(const std::vector<int16_t>& samples) {
+  Sound r;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (samples[static_cast<std::size_t>(i)] == 0) continue;
+    if (r.first < 0) r.first = i;
+    if (r.last >= 0 && (samples[static_cast<std::size_t>(i)] > 0) !=
+                           (samples[static_cast<std::size_t>(r.last)] > 0)) {
+      ++r.signChanges;
+    }
+    r.last = i;
+  }
+  return r;
+}
+
+// A tone's length in samples is the time between its start and stop on the game clock, however
+// the callbacks fall: here a 25 ms tone that starts and ends in the middle of buffers.
+TEST(SquareWaveSynthTest, ToneLastsItsGameTimeToTheSample) {
+  for (const int64_t jitter : {int64_t{0}, int64_t{3000}}) {
+    SCOPED_TRACE(jitter);
+    SquareWaveSynth synth;
+    synth.SetTone(103'000, 500);
+    synth.SetTone(128'000, 0);
+    const Sound r = Sounding(Play(synth, SteadyCallbacks(0, 30, jitter)));
+    ASSERT_GE(r.first, 0);
+    const int length = r.last - r.first + 1;
+    // 25 ms at 48 kHz; late callbacks move the timeline by a tenth of their lateness at most.
+    EXPECT_NEAR(length, 1200, jitter == 0 ? 1 : 20);
+    // 500 Hz: a sign change every 48 samples.
+    EXPECT_NEAR(r.signChanges, 25, 1);
+  }
+}
+
+// The change sounds one fixed latency after its game time.
+TEST(SquareWaveSynthTest, ChangesSoundOneLatencyLater) {
+  SquareWaveSynth synth;
+  synth.SetTone(103'000, 1000);
+  const std::vector<int64_t> callbacks = SteadyCallbacks(0, 20);
+  const Sound r = Sounding(Play(synth, callbacks));
+  ASSERT_GE(r.first, 0);
+  // Sample i of the output plays game time callbacks[0] - latency + i / rate.
+  const double startUs =
+      static_cast<double>(callbacks[0] - SquareWaveSynth::kLatencyUs) + r.first * 1e6 / kRate;
+  EXPECT_NEAR(startUs, 103'000.0, 1e6 / kRate);
+}
+
+TEST(SquareWaveSynthTest, FrequencyChangeWithoutStopAndSilenceAfterStop) {
+  SquareWaveSynth synth;
+  synth.SetTone(30'000, 200);
+  synth.SetTone(130'000, 400);  // straight on, no gap
+  synth.SetTone(230'000, 0);
+  const std::vector<int16_t> out = Play(synth, SteadyCallbacks(20'000, 40));
+  const auto changesIn = [&](double fromUs, double toUs) {
+    // Output sample i plays game time i / rate since the first callback's time less latency.
+    const double base = 20'000.0 - SquareWaveSynth::kLatencyUs;
+    const int a = static_cast<int>((fromUs - base) * kRate / 1e6);
+    const int b = static_cast<int>((toUs - base) * kRate / 1e6);
+    int changes = 0;
+    for (int i = a + 1; i < b; ++i) {
+      const int16_t p = out[static_cast<std::size_t>(i - 1)], q = out[static_cast<std::size_t>(i)];
+      if (p != 0 && q != 0 && (p > 0) != (q > 0)) ++changes;
+    }
+    return changes;
+  };
+  EXPECT_NEAR(changesIn(30'000, 130'000), 40, 1);   // 200 Hz for 100 ms
+  EXPECT_NEAR(changesIn(130'000, 230'000), 80, 1);  // 400 Hz for 100 ms
+  const Sound r = Sounding(out);
+  const double lastUs = 20'000.0 - SquareWaveSynth::kLatencyUs + r.last * 1e6 / kRate;
+  EXPECT_NEAR(lastUs, 230'000.0, 2e6 / kRate);
+}
+
+// A change that arrives after its buffer was already played sounds at once, not never.
+TEST(SquareWaveSynthTest, LateChangeStillSounds) {
+  SquareWaveSynth synth;
+  std::vector<int16_t> buffer(kBuffer);
+  synth.Fill(buffer.data(), kBuffer, 50'000);
+  synth.SetTone(20'000, 300);  // older than the buffer just played
+  synth.Fill(buffer.data(), kBuffer, 60'000);
+  EXPECT_NE(buffer.front(), 0);
+  EXPECT_NE(buffer.back(), 0);
+}
+
+TEST(ScreenshotNameTest, NumbersOnFromTheHighest) {
+  TempCwd cwd;
+  EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-0001.png");
+  for (const char* name : {"zorbik-0003.png", "zorbik-0010.png", "zorbik-0099.txt",
+                           "zorbik-abcd.png", "other-0500.png", "zorbik-0200.png.bak"}) {
+    std::ofstream(cwd.Dir() / name) << "x";
+  }
+  EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-0011.png");
+  std::ofstream(cwd.Dir() / "zorbik-9999.png") << "x";
+  EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-10000.png");
+}
+
+TEST(SdlMachineTest, WithoutAWindowThereIsNoDisplay) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  EXPECT_FALSE(machine.DisplayPresent());
+}
+
+TEST(SdlMachineTest, RunGivesTheGameResultOrTheExitCode) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  EXPECT_EQ(machine.Run([] { return 3; }), 3);
+  EXPECT_EQ(machine.Run([]() -> int { throw ProgramExit{5}; }), 5);
+  EXPECT_THROW(machine.Run([]() -> int { throw std::runtime_error("fault"); }), std::runtime_error);
+}
+
+TEST(SdlMachineTest, WaitsRunOnTheGameThread) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  const int result = machine.Run([&] {
+    const int64_t start = machine.MonotonicMicros();
+    machine.Wait(5);
+    machine.WaitRetrace();
+    machine.Wait(0);
+    machine.Wait(-3);
+    return static_cast<int>((machine.MonotonicMicros() - start) / 1000);
+  });
+  // At least the 5 ms asked for; how much longer is the benchmarks' business.
+  EXPECT_GE(result, 5);
+}
+
+}  // namespace
+}  // namespace zorbik
