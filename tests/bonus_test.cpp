@@ -200,7 +200,9 @@ TEST_F(BonusRound, LineFourReachesPastTheRightEdgeAndComesBack) {
   for (int y = 0; y < kSurfaceHeight; ++y) {
     bool covered = false;
     for (const BonusLine& other : game.BonusLines) covered = covered || OnLine(other, 639, y);
-    if (!covered) ASSERT_EQ(surface.Pixel(639, y), Blue) << "y " << y << ", line at " << line.Y;
+    if (!covered) {
+      ASSERT_EQ(surface.Pixel(639, y), Blue) << "y " << y << ", line at " << line.Y;
+    }
   }
 }
 
