@@ -211,17 +211,31 @@ def staircase(up):
     chain(commands)
 
 
-# Where to cut: the left side first, then the right, then what is left in between.
-CUTS = (264, 440, 352, 308, 396, 220, 484)
+def target(img):
+    """Where to cut next: the middle of the widest stretch of columns that are still mostly red
+    (a capture fills the smaller side, so a cut there claims the most). None when nothing is left."""
+    area = img[AREA_TOP + 10:AREA_BOTTOM - 10, AREA_LEFT + 4:AREA_RIGHT - 3]
+    red = np.all(area == np.array(RED, dtype=np.uint8), axis=2).mean(axis=0) > 0.6
+    best, start = (0, 0), None
+    for i, r in enumerate(list(red) + [False]):
+        if r and start is None:
+            start = i
+        if not r and start is not None:
+            if i - start > best[1] - best[0]:
+                best = (start, i)
+            start = None
+    if best[1] - best[0] < 24:
+        return None
+    middle = AREA_LEFT + 4 + (best[0] + best[1]) // 2
+    return middle - middle % 4
 
 
 def play_part(name, until_panels):
     """Cuts until the level (or bonus round) ends and its panel has been passed `until_panels`
-    times. A cut that takes nothing (zapped) is tried again at the same place."""
+    times. Each cut is planned from the last screenshot, so one that got zapped is tried again."""
     img = wait_for(field, f"the field of {name}")
     log(f"{name}: red {red_share(img):.0%}")
-    cut = 0
-    for attempt in range(16):
+    for _ in range(16):
         if panels >= until_panels:
             return
         img = settle()
@@ -229,8 +243,10 @@ def play_part(name, until_panels):
             pass_panel(name)
             continue
         before = red_share(img)
-        target = CUTS[cut % len(CUTS)]
-        img = go_to(target)
+        x = target(img)
+        if x is None:
+            fail(f"{name}: no red left to cut")
+        img = go_to(x)
         if panel(img):
             pass_panel(name)
             continue
@@ -238,9 +254,7 @@ def play_part(name, until_panels):
         staircase(up=where[1] == "bottom")
         img = settle()
         after = red_share(img)
-        log(f"{name}: cut at {target} from the {where[1]}, red {before:.0%} -> {after:.0%}")
-        if panel(img) or after < before - 0.05:
-            cut += 1
+        log(f"{name}: cut at {x} from the {where[1]}, red {before:.0%} -> {after:.0%}")
     fail(f"{name}: not over after 16 cuts")
 
 
@@ -257,7 +271,6 @@ def pass_panel(name):
 
 
 def main():
-    global panels
     wait_for(title, "title")
     log("title")
 

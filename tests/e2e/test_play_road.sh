@@ -50,16 +50,17 @@ for start in range(0, len(samples) - window, hop):
     peaks.append(int(np.argmax(spectrum[20:2000])) + 20)
 
 # Runs of windows that agree within a few hertz, with how long each lasts.
+# A run's frequency is the median of its windows: the ones that straddle a change of tone blur.
 runs = []
 for f in peaks:
-    if runs and abs(runs[-1][0] - f) <= 6:
-        runs[-1][1] += 1
+    if runs and abs(runs[-1][-1] - f) <= 6:
+        runs[-1].append(f)
     else:
-        runs.append([f, 1])
-runs = [(f, n) for f, n in runs if n >= 3]  # 15 ms or more of one tone
+        runs.append([f])
+runs = [(float(np.median(r)), len(r)) for r in runs if len(r) >= 3]  # 15 ms or more of one tone
 
 def near(f, want):
-    return abs(f - want) <= want * 0.03
+    return abs(f - want) <= want * 0.04
 
 # The fanfare is the run 180-240-300-360 Hz four times over. A capture's fill rises through the
 # same tones, but from 120 to 480 Hz and only once, so it never shows 360 followed by 180.
@@ -67,7 +68,7 @@ fanfare = (180, 240, 300, 360) * 4
 found = sum(1 for i in range(len(runs) - len(fanfare) + 1)
             if all(near(runs[i + k][0], want) for k, want in enumerate(fanfare)))
 print(f"{len(samples) / rate:.1f} s recorded; whole fanfares found: {found} (three level ends)")
-sys.exit(0 if found >= 2 else "the fanfare is not in the recording")
+sys.exit(0 if found >= 3 else "the fanfare is not in the recording")
 PY
 
 echo PASS
