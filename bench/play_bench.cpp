@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game.h"
+#include "game_fixture.h"
 #include "platform/console.h"
 #include "platform/headless_machine.h"
 #include "platform/palette.h"
@@ -15,15 +16,8 @@
 namespace zorbik {
 namespace {
 
-struct BenchGame {
-  HeadlessMachine machine;
-  Console console{machine};
-  Surface surface{[this] { console.SetTextMode(); }};
-  Game game{surface, console, machine};
-
+struct BenchGame : GameFixture {
   BenchGame() {
-    machine.Attach(surface, console);
-    surface.OpenGraphics(kGraphicsDriver, 1);
     DrawPlayfield(game);
     game.SoundOff = true;
   }

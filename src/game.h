@@ -84,6 +84,8 @@ struct Game {
   RandomGenerator random;
 
   int Random(int n) { return random.Next(n); }
+  // A pause of this many delay units in ms, as the 16-bit unsigned count the game has always used.
+  int DelayMs(int units) const { return static_cast<uint16_t>(units * DelayUnit); }
 
   // Program-wide game variables.
   int16_t Lives = 6;

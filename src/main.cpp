@@ -11,7 +11,7 @@
 int main() {
   zorbik::SdlMachine machine;
   zorbik::Console console(machine);
-  zorbik::Surface surface([&] { console.SetTextMode(); });
+  zorbik::Surface surface([&] { console.ShowBlankScreen(); });
   surface.SetDisplayPresent(machine.DisplayPresent());
   machine.Attach(surface, console);
   zorbik::Game game(surface, console, machine);

@@ -243,6 +243,17 @@ TEST(CaptureFill, SoundRisesUnlessSoundOff) {
   }
 }
 
+TEST(CaptureFill, EachTonesPauseIsASixteenBitCount) {
+  // 40 units of 2000 ms is 80000, which a 16-bit pause holds as 14464.
+  Field field;
+  field.game.SoundOff = false;
+  field.game.DelayUnit = 2000;
+  field.Capture({{100, 324}, {100, 27}});
+  const auto& tones = field.machine.Tones();
+  ASSERT_EQ(tones.size(), 7u);
+  for (const auto& tone : tones) EXPECT_EQ(tone.endMs - tone.startMs, 14464) << tone.hz << " Hz";
+}
+
 struct CoverageCase {
   int covered;
   double coverage;

@@ -124,22 +124,6 @@ std::ostream& operator<<(std::ostream& os, const UpdateCase& c) {
 
 class UpdateHudNumberTest : public ::testing::TestWithParam<UpdateCase> {};
 
-std::string& TextField(Game& g, HudNumber n) {
-  switch (n) {
-    case HudNumber::HighScore:
-      return g.HighScoreText;
-    case HudNumber::Score:
-      return g.ScoreText;
-    case HudNumber::Coverage:
-      return g.CoverageText;
-    case HudNumber::Lives:
-      return g.LivesText;
-    case HudNumber::Level:
-      return g.LevelText;
-  }
-  return g.ScoreText;
-}
-
 TEST_P(UpdateHudNumberTest, LeavesTheStripAsIfOnlyTheNewNumberHadEverBeenDrawn) {
   const UpdateCase c = GetParam();
   GameFixture actual;
@@ -147,12 +131,12 @@ TEST_P(UpdateHudNumberTest, LeavesTheStripAsIfOnlyTheNewNumberHadEverBeenDrawn) 
   DrawHud(actual.game);
   UpdateHudNumber(actual.game, c.number, c.longText);
   UpdateHudNumber(actual.game, c.number, c.shortText);
-  EXPECT_EQ(TextField(actual.game, c.number), c.shortText);
+  EXPECT_EQ(HudText(actual.game, c.number), c.shortText);
 
   // The same HUD drawn fresh with the short number in place.
   GameFixture fresh;
   DrawPlayfield(fresh.game);
-  TextField(fresh.game, c.number) = c.shortText;
+  HudText(fresh.game, c.number) = c.shortText;
   DrawHud(fresh.game);
   if (c.number == HudNumber::Score)
     ShadowText(fresh.game, 560, 0, White, FontTriplex, 1, c.shortText);

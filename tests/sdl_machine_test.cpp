@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/surface.h"
 #include "temp_cwd.h"
 
 namespace zorbik {
@@ -159,6 +163,87 @@ TEST(SdlMachineTest, WaitsRunOnTheGameThread) {
   });
   // At least the 5 ms asked for; how much longer is the benchmarks' business.
   EXPECT_GE(result, 5);
+}
+
+// SDL's invisible driver with its software renderer, for the length of a test.
+class DummyVideo {
+ public:
+  DummyVideo() {
+    if (const char* old = std::getenv("SDL_VIDEODRIVER")) previous_ = old;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  ~DummyVideo() {
+    if (previous_.empty()) {
+      unsetenv("SDL_VIDEODRIVER");
+    } else {
+      setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string previous_;
+};
+
+void DrawPlayfieldLike(Surface& s) {
+  s.OpenGraphics(kGraphicsDriver, 1);
+  s.SetFill(Solid, 1);
+  s.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
+  s.SetFill(Solid, 4);
+  s.FillBar(40, 30, 600, 321);
+  // Stripes, so that every row differs from the next and a badly smoothed row would show.
+  for (int y = 0; y <= Surface::MaxY; y += 2) {
+    s.SetColour(y / 2 % 16);
+    s.DrawLine(0, y, Surface::MaxX, y);
+  }
+}
+
+// A move of the game: a few rows change, one of them on the frame's edge.
+void DrawMove(Surface& s) {
+  s.SetColour(11);
+  s.DrawLine(100, 29, 100, 140);
+  s.DrawLine(60, 140, 500, 140);
+  s.PlotPixel(320, 321, 15);
+}
+
+// What the window shows after presenting the picture whole, or after presenting the picture
+// before the move and then the move.
+std::vector<uint32_t> Shown(int width, int height, bool afterEarlierPicture) {
+  SdlMachine machine(
+      SdlOptions{.window = true, .audio = false, .windowWidth = width, .windowHeight = height});
+  EXPECT_TRUE(machine.DisplayPresent());
+  Console console(machine);
+  Surface surface([&] { console.ShowBlankScreen(); });
+  machine.Attach(surface, console);
+  DrawPlayfieldLike(surface);
+  if (afterEarlierPicture) {
+    machine.Wait(0);
+    machine.PresentNow();
+  }
+  DrawMove(surface);
+  machine.Wait(0);
+  machine.PresentNow();
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  EXPECT_TRUE(machine.ReadWindowPixels(pixels, w, h));
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  return pixels;
+}
+
+// The software renderer redraws only the rows a frame changed; the window must come out exactly
+// as if the whole picture had been drawn, at window sizes whose smooth pass maps rows differently.
+TEST(SdlMachineDisplayTest, ChangedRowsComeOutAsTheWholePicture) {
+  DummyVideo dummy;
+  for (const auto& [width, height] :
+       {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{800, 600}, std::pair{1200, 1000}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::vector<uint32_t> whole = Shown(width, height, false);
+    const std::vector<uint32_t> moved = Shown(width, height, true);
+    ASSERT_EQ(whole.size(), moved.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != moved[i];
+    EXPECT_EQ(differ, 0u);
+  }
 }
 
 }  // namespace

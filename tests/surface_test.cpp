@@ -465,6 +465,29 @@ TEST_F(SurfaceTest, FloodFillSeedIsRelativeToTheViewport) {
   EXPECT_EQ(Count(surface, Cyan), 561 * 292);
 }
 
+TEST_F(SurfaceTest, FloodFillWithClippingStaysInsideTheViewport) {
+  Playfield();
+  // A wall that splits the viewport's rows; the two sides meet only below the viewport.
+  surface.SetColour(Blue);
+  surface.DrawLine(200, 30, 200, 250);
+  surface.SetView(100, 50, 300, 200, true);
+  surface.SetFill(Solid, Green);
+  surface.FloodFill(50, 50, Blue);
+  EXPECT_EQ(Count(surface, Green), 100 * 151);
+  EXPECT_EQ(surface.Pixel(100, 50), Green);
+  EXPECT_EQ(surface.Pixel(199, 200), Green);
+  EXPECT_EQ(surface.Pixel(99, 100), Red);
+  EXPECT_EQ(surface.Pixel(150, 201), Red);
+  EXPECT_EQ(surface.Pixel(201, 100), Red);
+
+  // Unclipped, a fill over the same rows goes round the wall, over what the last one painted.
+  surface.SetView(100, 50, 300, 200, false);
+  surface.SetFill(Solid, Magenta);
+  surface.FloodFill(150, 50, Blue);
+  EXPECT_EQ(Count(surface, Magenta), 561 * 292 - 221);
+  EXPECT_EQ(Count(surface, Green), 0);
+}
+
 // --- Circles ---------------------------------------------------------------------------------
 
 TEST_F(SurfaceTest, CircleIsWiderThanTallAndClosed) {

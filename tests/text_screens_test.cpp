@@ -272,7 +272,8 @@ class TextScreenTest : public testing::Test {
 };
 
 TEST_F(TextScreenTest, ScrollInRisesOnAClimbingToneScaledByDelayUnit) {
-  for (int delayUnit : {1, 3, 0}) {
+  // 2200 units of 30 overflow the 16-bit pause count: 66000 ms wraps to 464 ms.
+  for (int delayUnit : {1, 3, 0, 2200}) {
     SCOPED_TRACE(delayUnit);
     machine.ClearTones();
     const int64_t start = machine.NowMs();
@@ -280,7 +281,7 @@ TEST_F(TextScreenTest, ScrollInRisesOnAClimbingToneScaledByDelayUnit) {
     game.SoundOff = true;  // the scroll-in sounds all the same
     TitleScreen(game);
 
-    const int64_t step = 30 * delayUnit;
+    const int64_t step = static_cast<uint16_t>(30 * delayUnit);
     EXPECT_EQ(machine.NowMs() - start, 25 * step);
     // 4, 8, 12 and 16 Hz lie below what the speaker can sound: steps 5 to 25 are heard.
     const std::vector<ToneRecord> tones = Tones();

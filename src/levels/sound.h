@@ -5,7 +5,7 @@
 namespace zorbik {
 
 inline void Pause(Game& g, int units) {
-  g.console.Wait(units * g.DelayUnit);
+  g.console.Wait(g.DelayMs(units));
 }
 
 inline void Tone(Game& g, int hz, int units) {

@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
+#include <numeric>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/palette.h"
 
@@ -132,25 +134,38 @@ bool SoftwareGl(SDL_Renderer* renderer) {
 constexpr int kCellWidth = kSurfaceWidth / kColumns;
 constexpr int kCellHeight = kSurfaceHeight / kRows;
 
-// Whether a text frame has blinking cells, and the canvas area that holds them.
-bool FrameBlinks(const Frame& f, SDL_Rect& area) {
-  if (f.graphics) return false;
-  int left = kColumns, right = -1, top = kRows, bottom = -1;
+// The canvas areas of a text frame's blinking cells: one per run of rows that blink, as wide as
+// their blinking cells reach. Empty when nothing blinks.
+std::vector<SDL_Rect> BlinkAreas(const Frame& f) {
+  std::vector<SDL_Rect> areas;
+  if (f.graphics) return areas;
+  int top = -1, left = kColumns, right = -1;
+  const auto close = [&](int endRow) {
+    if (top < 0) return;
+    areas.push_back(SDL_Rect{left * kCellWidth, top * kCellHeight, (right - left + 1) * kCellWidth,
+                             (endRow - top) * kCellHeight});
+    top = -1;
+    left = kColumns;
+    right = -1;
+  };
   for (int row = 0; row < kRows; ++row) {
+    int rowLeft = kColumns, rowRight = -1;
     for (int column = 0; column < kColumns; ++column) {
-      if ((f.cells[static_cast<std::size_t>((row * kColumns + column) * 2 + 1)] & 0x80) == 0) {
-        continue;
+      if (f.cells[static_cast<std::size_t>((row * kColumns + column) * 2 + 1)] & 0x80) {
+        rowLeft = std::min(rowLeft, column);
+        rowRight = column;
       }
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
     }
+    if (rowRight < 0) {
+      close(row);
+      continue;
+    }
+    if (top < 0) top = row;
+    left = std::min(left, rowLeft);
+    right = std::max(right, rowRight);
   }
-  if (right < 0) return false;
-  area = SDL_Rect{left * kCellWidth, top * kCellHeight, (right - left + 1) * kCellWidth,
-                  (bottom - top + 1) * kCellHeight};
-  return true;
+  close(kRows);
+  return areas;
 }
 
 bool FrameHasCursor(const Frame& f) {
@@ -201,15 +216,23 @@ void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
 }
 
 std::string NextScreenshotName(const std::filesystem::path& dir) {
-  static const std::regex pattern(R"(zorbik-(\d+)\.png)");
+  constexpr std::string_view kPrefix = "zorbik-";
+  constexpr std::string_view kSuffix = ".png";
   long highest = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    std::smatch m;
-    if (std::regex_match(name, m, pattern) && m[1].length() <= 9) {
-      highest = std::max(highest, std::stol(m[1].str()));
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix)) {
+      continue;
     }
+    const std::string digits =
+        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    highest = std::max(highest, std::stol(digits));
   }
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "zorbik-%04ld.png", highest + 1);
@@ -225,10 +248,17 @@ SdlMachine::SdlMachine(SdlOptions options)
       back_(std::make_unique<Frame>()),
       mid_(std::make_unique<Frame>()),
       front_(std::make_unique<Frame>()) {
-  // Signals end the game through its blocking calls, not through SDL's event queue.
+  // Signals end the game through its blocking calls, not through SDL's event queue; one that
+  // comes while the machine still opens is kept for Run.
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
-  if (!OpenDisplay()) {
+  if (!OpenDisplay(options)) {
     CloseAll();
     return;
   }
@@ -239,7 +269,7 @@ SdlMachine::~SdlMachine() {
   CloseAll();
 }
 
-bool SdlMachine::OpenDisplay() {
+bool SdlMachine::OpenDisplay(const SdlOptions& options) {
   // Without this SDL quietly falls back to an invisible driver when there is no display. The
   // environment variable still wins, so a test can ask for "dummy" on purpose.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
@@ -249,14 +279,14 @@ bool SdlMachine::OpenDisplay() {
   // Without a GPU, OpenGL would run on a software rasteriser that costs more CPU and memory than
   // SDL's own software renderer, so take that one (the environment can still override).
   if (!GpuPresent()) PreferSoftwareRenderer();
-  if (!CreateWindowAndRenderer()) return false;
+  if (!CreateWindowAndRenderer(options)) return false;
   if (SoftwareGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
     PreferSoftwareRenderer();
-    if (!CreateWindowAndRenderer()) return false;
+    if (!CreateWindowAndRenderer(options)) return false;
   }
   targetsWork_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   SDL_RendererInfo info;
@@ -278,9 +308,9 @@ bool SdlMachine::OpenDisplay() {
   return true;
 }
 
-bool SdlMachine::CreateWindowAndRenderer() {
-  int width = 0, height = 0;
-  ChooseWindowSize(width, height);
+bool SdlMachine::CreateWindowAndRenderer(const SdlOptions& options) {
+  int width = options.windowWidth, height = options.windowHeight;
+  if (width <= 0 || height <= 0) ChooseWindowSize(width, height);
   window_ = SDL_CreateWindow("Zorbik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
@@ -313,6 +343,8 @@ void SdlMachine::CloseAll() {
     SDL_CloseAudioDevice(audioDevice_);
     audioDevice_ = 0;
   }
+  if (band_ != nullptr) SDL_DestroyTexture(band_);
+  band_ = nullptr;
   for (SDL_Texture*& t : cache_) {
     if (t != nullptr) SDL_DestroyTexture(t);
     t = nullptr;
@@ -456,13 +488,6 @@ DateOfDay SdlMachine::ReadDate() {
 // ------------------------------------------------------------------------------------------
 
 int SdlMachine::Run(const std::function<int()>& game) {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
   int result = 0;
   std::exception_ptr failure;
   gameFinished_ = false;
@@ -541,7 +566,9 @@ void SdlMachine::EventLoop() {
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
     int64_t waitUs = kIdleWakeUs;
-    if (dirty_) {
+    // Until the game shows its first frame there is nothing to draw: a black picture would only
+    // hold the first real one back by a present's time.
+    if (dirty_ && frameValid_) {
       const int64_t due = lastPresentUs_ + presentIntervalUs_;
       if (now >= due) {
         Present(now);
@@ -596,12 +623,14 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
       dirty_ = true;
       windowComplete_ = false;
+      rasterShown_ = false;
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       // Target textures lost their pictures.
       cacheValid_.fill(false);
       windowComplete_ = false;
+      rasterShown_ = false;
       dirty_ = true;
       break;
     default:
@@ -627,7 +656,8 @@ bool SdlMachine::TakeFrame() {
                         a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow);
   if (same && frameValid_) return false;
   frameValid_ = true;
-  frameBlinks_ = FrameBlinks(a, blinkArea_);
+  blinkAreas_ = BlinkAreas(a);
+  frameBlinks_ = !blinkAreas_.empty();
   frameHasCursor_ = FrameHasCursor(a);
   if (frameHasCursor_) {
     cursorArea_ = SDL_Rect{(a.cursorColumn - 1) * kCellWidth, (a.cursorRow - 1) * kCellHeight,
@@ -687,6 +717,10 @@ SDL_Texture* SdlMachine::EnsureTarget(SDL_Texture*& texture, int width, int heig
 
 void SdlMachine::DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor) {
   RenderCanvas(blink, cursor);
+  ScaleCanvas(target, dest);
+}
+
+void SdlMachine::ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest) {
   SDL_UpdateTexture(canvas_, nullptr, rgb_.get(), kSurfaceWidth * 4);
   // Sharp bilinear: whole pixels up to the next integer multiple, then smoothly down to the
   // window, so the pixels stay crisp at any size and no row comes out thicker than another.
@@ -704,6 +738,75 @@ void SdlMachine::DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blin
   }
 }
 
+bool SdlMachine::DrawChangedRows(const SDL_Rect& dest) {
+  int first = -1, end = -1;
+  for (int row = 0; row < kSurfaceHeight; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row) * kSurfaceWidth;
+    if (std::memcmp(raster_.data() + at, shownRaster_.data() + at, kSurfaceWidth) != 0) {
+      if (first < 0) first = row;
+      end = row + 1;
+    }
+  }
+  if (first < 0) return true;  // the window shows this picture already
+
+  // The smooth pass maps blocks of source rows onto blocks of window rows exactly (35 onto 32 at
+  // 1280x960). A band that starts and ends on such blocks, scaled with one block more on either
+  // side, comes out as the whole picture would, bar the padded edge rows of the extra blocks.
+  const int scaleX = std::max(1, (dest.w + kSurfaceWidth - 1) / kSurfaceWidth);
+  const int scaleY = std::max(1, (dest.h + kSurfaceHeight - 1) / kSurfaceHeight);
+  const int64_t scaledHeight = int64_t{kSurfaceHeight} * scaleY;
+  const int64_t height = dest.h;
+  const int64_t common = std::gcd(scaledHeight, height);
+  const int64_t sourceBlock = scaledHeight / common, block = height / common;
+  if (block > 64 || !targetsWork_) return false;
+  // Window rows that read the changed rows, with room for the smoothing's two taps.
+  const int64_t reachFirst = std::max<int64_t>(0, (first * scaleY - 1) * height / scaledHeight - 1);
+  const int64_t reachEnd =
+      std::min(height, ((end * scaleY + 1) * height + scaledHeight - 1) / scaledHeight + 1);
+  const int64_t shownFirst = reachFirst / block * block;
+  const int64_t shownEnd = std::min(height, (reachEnd + block - 1) / block * block);
+  if ((shownEnd - shownFirst) * 10 > height * 7) return false;  // nearly all: draw it whole
+  const int64_t bandFirst = shownFirst > 0 ? shownFirst - block : 0;
+  const int64_t bandEnd = shownEnd < height ? shownEnd + block : height;
+  const int64_t sourceFirst = bandFirst / block * sourceBlock;
+  const int64_t sourceEnd = bandEnd / block * sourceBlock;
+  const int canvasFirst = static_cast<int>(sourceFirst / scaleY);
+  const int canvasEnd = static_cast<int>((sourceEnd + scaleY - 1) / scaleY);
+
+  if (EnsureTarget(scaled_, kSurfaceWidth * scaleX, static_cast<int>(scaledHeight)) == nullptr ||
+      EnsureTarget(band_, dest.w, dest.h) == nullptr) {
+    return false;
+  }
+  SDL_UpdateTexture(canvas_, nullptr, rgb_.get(), kSurfaceWidth * 4);
+  const SDL_Rect canvasRows{0, canvasFirst, kSurfaceWidth, canvasEnd - canvasFirst};
+  const SDL_Rect scaledRows{0, canvasFirst * scaleY, kSurfaceWidth * scaleX,
+                            (canvasEnd - canvasFirst) * scaleY};
+  SDL_SetRenderTarget(renderer_, scaled_);
+  SDL_RenderCopy(renderer_, canvas_, &canvasRows, &scaledRows);
+  const SDL_Rect sourceRows{0, static_cast<int>(sourceFirst), kSurfaceWidth * scaleX,
+                            static_cast<int>(sourceEnd - sourceFirst)};
+  const SDL_Rect bandRows{0, 0, dest.w, static_cast<int>(bandEnd - bandFirst)};
+  SDL_SetRenderTarget(renderer_, band_);
+  SDL_RenderCopy(renderer_, scaled_, &sourceRows, &bandRows);
+  const SDL_Rect inner{0, static_cast<int>(shownFirst - bandFirst), dest.w,
+                       static_cast<int>(shownEnd - shownFirst)};
+  const SDL_Rect to{dest.x, dest.y + static_cast<int>(shownFirst), dest.w, inner.h};
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, band_, &inner, &to);
+  SDL_RenderFlush(renderer_);
+  SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+  return true;
+}
+
+bool SdlMachine::ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (renderer_ == nullptr) return false;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                              width * 4) == 0;
+}
+
 void SdlMachine::Present(int64_t nowUs) {
   dirty_ = false;
   lastPresentUs_ = nowUs;
@@ -716,6 +819,7 @@ void SdlMachine::Present(int64_t nowUs) {
   if (dest.w != cacheWidth_ || dest.h != cacheHeight_) {
     cacheValid_.fill(false);
     windowComplete_ = false;
+    rasterShown_ = false;
     cacheWidth_ = dest.w;
     cacheHeight_ = dest.h;
   }
@@ -742,35 +846,45 @@ void SdlMachine::Present(int64_t nowUs) {
     }
   }
   if (texture == nullptr) {
-    if (dest.w != outWidth || dest.h != outHeight) {
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
+    RenderCanvas(shownBlink_, shownCursor_);
+    if (!(softwareRenderer_ && rasterShown_ && DrawChangedRows(dest))) {
+      if (dest.w != outWidth || dest.h != outHeight) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      ScaleCanvas(nullptr, dest);
+      SDL_RenderPresent(renderer_);
     }
-    DrawCanvas(nullptr, dest, shownBlink_, shownCursor_);
-    SDL_RenderPresent(renderer_);
+    shownRaster_ = raster_;
+    rasterShown_ = true;
     windowComplete_ = false;
     return;
   }
+  rasterShown_ = false;
 
   // The software renderer keeps the window's pixels between presents: a turn of the blink or
   // the cursor then only needs the cells that changed.
   if (softwareRenderer_ && windowComplete_ && slot != shownSlot_) {
-    SDL_Rect canvasArea{0, 0, 0, 0};
     const int changed = slot ^ shownSlot_;
-    if (changed & 1) SDL_UnionRect(&canvasArea, &blinkArea_, &canvasArea);
-    if (changed & 2) SDL_UnionRect(&canvasArea, &cursorArea_, &canvasArea);
-    // The picture's edges in the window, one pixel wider for the smoothing.
+    std::vector<SDL_Rect> areas;
+    if (changed & 1) areas = blinkAreas_;
+    if (changed & 2) areas.push_back(cursorArea_);
+    // Each area's edges in the window, one pixel wider for the smoothing.
     const auto toX = [&](int x) { return static_cast<int>(int64_t{x} * dest.w / kSurfaceWidth); };
     const auto toY = [&](int y) { return static_cast<int>(int64_t{y} * dest.h / kSurfaceHeight); };
-    const int x0 = std::max(0, toX(canvasArea.x) - 1);
-    const int y0 = std::max(0, toY(canvasArea.y) - 1);
-    const int x1 = std::min(dest.w, toX(canvasArea.x + canvasArea.w) + 2);
-    const int y1 = std::min(dest.h, toY(canvasArea.y + canvasArea.h) + 2);
-    const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
-    const SDL_Rect to{dest.x + x0, dest.y + y0, from.w, from.h};
-    SDL_RenderCopy(renderer_, texture, &from, &to);
+    std::vector<SDL_Rect> updated;
+    for (const SDL_Rect& area : areas) {
+      const int x0 = std::max(0, toX(area.x) - 1);
+      const int y0 = std::max(0, toY(area.y) - 1);
+      const int x1 = std::min(dest.w, toX(area.x + area.w) + 2);
+      const int y1 = std::min(dest.h, toY(area.y + area.h) + 2);
+      const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+      const SDL_Rect to{dest.x + x0, dest.y + y0, from.w, from.h};
+      SDL_RenderCopy(renderer_, texture, &from, &to);
+      updated.push_back(to);
+    }
     SDL_RenderFlush(renderer_);
-    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+    SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
   } else {
     if (dest.w != outWidth || dest.h != outHeight) {
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl_keys.h"
@@ -57,6 +58,8 @@ std::string NextScreenshotName(const std::filesystem::path& dir);
 struct SdlOptions {
   bool window = true;  // open the video subsystem and the window
   bool audio = true;   // open an audio device (with the window only)
+  // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
+  int windowWidth = 0, windowHeight = 0;
 };
 
 class SdlMachine : public Machine {
@@ -74,6 +77,8 @@ class SdlMachine : public Machine {
 
   // Draws the newest published frame into the window at once (Run's loop paces this itself).
   void PresentNow();
+  // The window's pixels as shown (0xRRGGBB), for tests; false without a window.
+  bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
   void Wait(int ms) override;
   void WaitRetrace() override;
@@ -93,8 +98,8 @@ class SdlMachine : public Machine {
   };
   static constexpr std::size_t kBufferKeys = 15;
 
-  bool OpenDisplay();
-  bool CreateWindowAndRenderer();
+  bool OpenDisplay(const SdlOptions& options);
+  bool CreateWindowAndRenderer(const SdlOptions& options);
   void OpenAudio();
   void CloseAll();
   static void FillAudio(void* user, unsigned char* stream, int len);
@@ -112,6 +117,8 @@ class SdlMachine : public Machine {
   bool TakeFrame();
   void RenderCanvas(bool blink, bool cursor);
   void DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor);
+  void ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest);
+  bool DrawChangedRows(const SDL_Rect& dest);
   SDL_Texture* EnsureTarget(SDL_Texture*& texture, int width, int height);
   void Present(int64_t nowUs);
   void SaveScreenshot();
@@ -130,6 +137,9 @@ class SdlMachine : public Machine {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* canvas_ = nullptr;  // 640x350, nearest
   SDL_Texture* scaled_ = nullptr;  // an integer multiple of the canvas, linear
+  SDL_Texture* band_ = nullptr;    // changed rows, smoothed, before they go to the window
+  Raster shownRaster_{};           // what the window shows, when rasterShown_
+  bool rasterShown_ = false;
   // Finished pictures of a blinking text screen, by blink and cursor phase.
   std::array<SDL_Texture*, 4> cache_{};
   std::array<bool, 4> cacheValid_{};
@@ -137,7 +147,7 @@ class SdlMachine : public Machine {
   bool softwareRenderer_ = false;
   bool windowComplete_ = false;  // the window shows all of the front frame, from cache slot:
   int shownSlot_ = 0;
-  SDL_Rect blinkArea_{};  // canvas areas of the blinking cells and of the cursor
+  std::vector<SDL_Rect> blinkAreas_;  // canvas areas of the blinking cells and of the cursor
   SDL_Rect cursorArea_{};
   bool targetsWork_ = false;
   uint32_t wakeEvent_ = 0;

@@ -61,6 +61,13 @@ int FindBackwardSet(const uint8_t* mask, int from, int to) {
   return x;
 }
 
+// One row of FloodFill's mask: 1 where the raster shows the border colour. Kept apart, with
+// its pointers unaliased, so that the compiler can do it a vector at a time.
+void MarkBorder(const uint8_t* __restrict pixels, uint8_t* __restrict mask, int count,
+                uint8_t border) {
+  for (int i = 0; i < count; ++i) mask[i] = pixels[i] == border ? 1 : 0;
+}
+
 const fonts::StrokeFace& FaceOf(Font font) {
   switch (font) {
     case FontSmall:
@@ -154,8 +161,7 @@ void Surface::SetView(int left, int top, int right, int bottom, bool clip) {
 
 void Surface::ClearView() {
   for (int y = viewTop_; y <= viewBottom_; ++y) {
-    PutRun(
-        y, viewLeft_, viewRight_, [](int) { return Black; }, Copy);
+    PutSpan(y, viewLeft_, viewRight_, Black, nullptr);
   }
 }
 
@@ -184,16 +190,21 @@ void Surface::SetFont(Font font, TextDirection direction, int size) {
 
 // The pattern is tied to the screen, not to the viewport, so neighbouring fills line up.
 void Surface::FillRun(int y, int x1, int x2) {
-  const int colour = fillColour_;
-  if (fillPattern_ == DotFill) {
-    std::array<uint8_t, 8> row{};
-    for (int i = 0; i < 8; ++i) row[i] = (kDotRows[y & 7] >> (7 - i) & 1) != 0 ? colour : Black;
-    PutRun(
-        y, x1, x2, [&row](int x) { return row[x & 7]; }, Copy);
-  } else {
-    PutRun(
-        y, x1, x2, [=](int) { return colour; }, Copy);
+  if (fillPattern_ != DotFill) {
+    PutSpan(y, x1, x2, fillColour_, nullptr);
+    return;
   }
+  if (dotColour_ != fillColour_) {
+    dotColour_ = fillColour_;
+    for (int r = 0; r < 8; ++r) {
+      for (int x = 0; x < kSurfaceWidth; ++x) {
+        const bool set = (kDotRows[r] >> (7 - (x & 7)) & 1) != 0;
+        dotRows_[static_cast<std::size_t>(r * kSurfaceWidth + x)] =
+            static_cast<uint8_t>(set ? dotColour_ : Black);
+      }
+    }
+  }
+  PutSpan(y, x1, x2, 0, dotRows_.data() + (y & 7) * kSurfaceWidth);
 }
 
 // --- Lines, rectangles, circles --------------------------------------------------------------
@@ -294,15 +305,29 @@ void Surface::FloodFill(int x, int y, int border) {
   const uint8_t* pixels = pixels_.data();
   if (pixels[seedY * kSurfaceWidth + seedX] == border) return;
 
-  // Mask: nonzero where the fill may not go. Rows outside the limits are never looked at, and
-  // columns outside them are kept out by the span limits.
-  uint8_t* mask = fillMask_.data();
-  for (int i = minY * kSurfaceWidth, end = (maxY + 1) * kSurfaceWidth; i < end; ++i) {
-    mask[i] = pixels[i] == border;
+  // A new stamp makes every row of the mask stale at once.
+  if (++fillStamp_ == 0) {
+    fillRowStamp_.fill(0);
+    fillStamp_ = 1;
   }
+  const uint32_t stamp = fillStamp_;
+  uint32_t* rowStamp = fillRowStamp_.data();
+  uint8_t* mask = fillMask_.data();
+  // The mask row, built from the raster before the fill paints any of it. Columns outside
+  // the limits are never looked at: the span searches stop at them.
+  auto maskRow = [=](int row) {
+    uint8_t* m = mask + row * kSurfaceWidth;
+    if (rowStamp[row] != stamp) {
+      rowStamp[row] = stamp;
+      MarkBorder(pixels + row * kSurfaceWidth + minX, m + minX, maxX - minX + 1,
+                 static_cast<uint8_t>(border));
+    }
+    return m;
+  };
 
   std::vector<int>& stack = fillStack_;
   stack.clear();
+  maskRow(seedY);
   stack.push_back(seedY * kSurfaceWidth + seedX);
   while (!stack.empty()) {
     const int seed = stack.back();
@@ -319,7 +344,7 @@ void Surface::FloodFill(int x, int y, int border) {
     // Queue the start of every open run next to this span, above and below.
     for (int next : {row - 1, row + 1}) {
       if (next < minY || next > maxY) continue;
-      const uint8_t* n = mask + next * kSurfaceWidth;
+      const uint8_t* n = maskRow(next);
       for (int px = FindForward(n, left, right, 0); px <= right;
            px = FindForward(n, FindForward(n, px, right, 1), right, 0)) {
         stack.push_back(next * kSurfaceWidth + px);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,21 @@ class Surface {
   void PutRun(int y, int x1, int x2, ColourAt colourAt, DrawMode mode) {
     WriteRun(pixels_.data(), limits_, y, x1, x2, colourAt, mode);
   }
+  // The same run in Copy, a block at a time: one colour, or when `pattern` is given each
+  // pixel x from pattern[x]. Fills and clears go this way, since a capture may fill the screen.
+  void PutSpan(int y, int x1, int x2, int colour, const uint8_t* pattern) {
+    if (y < limits_.top || y > limits_.bottom) return;
+    const int from = x1 > limits_.left ? x1 : limits_.left;
+    const int to = x2 < limits_.right ? x2 : limits_.right;
+    if (from > to) return;
+    uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kSurfaceWidth;
+    const auto count = static_cast<std::size_t>(to - from + 1);
+    if (pattern != nullptr) {
+      std::memcpy(row + from, pattern + from, count);
+    } else {
+      std::memset(row + from, colour, count);
+    }
+  }
   void Put(int x, int y, int colour, DrawMode mode) {
     WritePixel(pixels_.data(), limits_, x, y, colour, mode);
   }
@@ -140,8 +156,16 @@ class Surface {
 
   std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
-  std::vector<uint8_t> fillMask_;  // FloodFill's scratch: border or already visited
-  std::vector<int> fillStack_;     // FloodFill's pending seeds, as pixel indices
+  // FloodFill's scratch. The mask is nonzero where the fill may not go (border, or visited);
+  // a row of it is built the first time a fill reaches that row, which fillRowStamp_ records
+  // against fillStamp_, so no fill pays for clearing the rows it never meets.
+  std::vector<uint8_t> fillMask_;
+  std::array<uint32_t, kSurfaceHeight> fillRowStamp_{};
+  uint32_t fillStamp_ = 0;
+  std::vector<int> fillStack_;  // pending seeds, as pixel indices
+  // DotFill's eight rows laid out across the screen, in dotColour_ and Black.
+  std::array<uint8_t, 8 * kSurfaceWidth> dotRows_{};
+  int dotColour_ = -1;
   bool displayPresent_ = true;
   bool graphicsShown_ = false;
   Bounds limits_{0, 0, MaxX, MaxY};  // where pixels may land: the surface or the clipping view

@@ -232,7 +232,8 @@ Point ChooseSeed(const Game& g, int n, Point seed) {
 void FillSound(Game& g) {
   for (int hz = 120; hz <= 480; hz += 60) {
     g.console.StartTone(hz);
-    g.console.Wait(40 * g.DelayUnit);
+    // A pause is an unsigned 16-bit count: a huge product wraps, as every pause of the game does.
+    g.console.Wait(static_cast<uint16_t>(40 * g.DelayUnit));
     g.console.StopTone();
   }
 }

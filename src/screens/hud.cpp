@@ -35,7 +35,9 @@ HudPlace PlaceOf(HudNumber number) {
   return {0, 0, FontTriplex, 1, 0};
 }
 
-std::string& TextOf(Game& g, HudNumber number) {
+}  // namespace
+
+std::string& HudText(Game& g, HudNumber number) {
   switch (number) {
     case HudNumber::HighScore:
       return g.HighScoreText;
@@ -50,8 +52,6 @@ std::string& TextOf(Game& g, HudNumber number) {
   }
   return g.ScoreText;
 }
-
-}  // namespace
 
 void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text) {
   Surface& s = g.surface;
@@ -99,7 +99,7 @@ void DrawHud(Game& g) {
 void UpdateHudNumber(Game& g, HudNumber number, const std::string& newValue) {
   Surface& s = g.surface;
   const HudPlace place = PlaceOf(number);
-  std::string& text = TextOf(g, number);
+  std::string& text = HudText(g, number);
   s.SetFont(place.font, Horizontal, place.size);
   // The strip under every number is plain Blue, so writing the old text in Blue takes it and its
   // shadow away exactly, without touching anything beside it.

@@ -10,6 +10,8 @@ enum class HudNumber { HighScore, Score, Coverage, Lives, Level };
 
 void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text);
 void DrawHud(Game& g);
+// The text that a HUD number shows.
+std::string& HudText(Game& g, HudNumber number);
 void UpdateHudNumber(Game& g, HudNumber number, const std::string& newValue);
 std::string FormatReal(double value, int capacity);
 void MessageBox(Game& g, int x1, int y1, int x2, int y2, int colour);

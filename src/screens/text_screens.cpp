@@ -35,7 +35,7 @@ void ScrollIn(Game& g, const TextImage& image) {
     c.StartTone(4 * k);
     const std::size_t bytes = kRowBytes * static_cast<std::size_t>(k);
     c.CopyToScreen(image.data() + 6, bytes, kScreenBytes - bytes);
-    c.Wait(30 * g.DelayUnit);
+    c.Wait(g.DelayMs(30));
     c.StopTone();
   }
 }

@@ -66,7 +66,7 @@ wait_window() {
   while [ "$(now_ms)" -lt "$deadline" ]; do
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window showed"
     WID=$(xdotool search --name '^Zorbik$' 2>/dev/null | head -n1)
-    if [ -n "$WID" ] && xdotool windowfocus --sync "$WID" 2>/dev/null; then
+    if [ -n "$WID" ] && timeout 5 xdotool windowfocus --sync "$WID" 2>/dev/null; then
       return 0
     fi
     sleep 0.05

@@ -1,0 +1,47 @@
+#!/bin/bash
+# Keys through a real X server, seen in the score file: a lower-case letter typed through text
+# input opens the score screen, F1 there (a key without a character: 0, then 59) resets and saves
+# the table, and F12 (the window's screenshot key) never reaches the game.
+set -u
+BIN=$(readlink -f "$1")
+source "$(dirname "$0")/lib.sh"
+
+title_shown() {
+  [ "$(pixel "$1" 70 240)" = "srgb(170,0,0)" ] && [ "$(pixel "$1" 100 300)" = "srgb(170,0,0)" ] &&
+    [ "$(pixel "$1" 320 190)" = "srgb(170,0,0)" ]
+}
+
+# A table whose first row is ANN, 500 points, level 3; the other six are empty.
+{
+  printf 'ANN\n 5.0000000000E+02\n3\n'
+  for _ in 1 2 3 4 5 6; do printf 'NoName\n 0.0000000000E+00\n0\n'; done
+} >"$WORK/zorbik.scr"
+# The name on the first row (the game writes its lines with CR LF).
+first_name() { head -n1 "$GAME_DIR/zorbik.scr" 2>/dev/null | tr -d '\r'; }
+
+start_xvfb
+start_game "$WORK/zorbik.scr"
+wait_window
+shoot_until title_shown
+[ "$(first_name)" = ANN ] || fail "the prepared table did not load: $(first_name)"
+
+# s opens the score screen, which reads one key: the x, unless F12 slipped a 0 in before it.
+xdotool key s F12 x
+# The score screen returns to the title, which rises in again.
+sleep 1
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until title_shown
+[ "$(first_name)" = ANN ] || fail "F12 reached the game: the table was reset"
+echo "s, F12, x: the score screen came and went, table kept"
+
+# F1 on the score screen: its 0 resets the table, its 59 goes back to the title menu.
+xdotool key s F1
+deadline=$(($(now_ms) + 10000))
+while [ "$(first_name)" != NoName ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done
+[ "$(first_name)" = NoName ] || fail "F1 on the score screen did not reset the table"
+echo "s, F1: table reset and saved"
+
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until title_shown
+xdotool key Escape
+wait_exit 2000
+[ "$GAME_RC" -eq 0 ] || fail "Esc: exit code $GAME_RC"
+echo PASS
