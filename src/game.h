@@ -52,6 +52,14 @@ struct TrailSample {
   TrailPoint P1, P2, P3;
 };
 
+// One of the bonus round's four short lines: its left end, its height, its speed and the colour
+// of the copy now on the surface.
+struct BonusLine {
+  int16_t X = 0, XRight = 0, Y = 0;
+  int16_t DX = 0, DY = 0;
+  int16_t Colour = 0;
+};
+
 struct HighScoreEntry {
   std::string Name;
   double Score = 0;
@@ -109,6 +117,11 @@ struct Game {
   bool Zapped = false, DemoHit = false;
   int16_t HitX = 0, HitY = 0;
   std::array<TrailSample, 277> TrailSamples{};  // used from entry 1
+
+  // Bonus round.
+  std::array<BonusLine, 4> BonusLines{};
+  bool BonusLinesDrawn = false;  // the next step erases the four lines before it moves them
+  std::string CountdownText;
 
   // Meanies.
   std::array<Meanie, 2> Meanies{};

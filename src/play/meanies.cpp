@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/palette.h"
+#include "play/bonus.h"
 #include "play/collision.h"
 
 namespace zorbik {
@@ -137,9 +138,11 @@ void StepMeanies(Game& g) {
 }
 
 void EraseMeanies(Game& g) {
-  // No meanie copy stands on a bonus round's field; taking off the round's own lines belongs
-  // here once the round keeps them.
-  if (g.BonusRound) return;
+  // No meanie copy stands on a bonus round's field; its four lines go instead.
+  if (g.BonusRound) {
+    EraseBonusLines(g);
+    return;
+  }
   Surface& s = g.surface;
   s.SetPen(Solid, 0, kMeanieThickness);
   // Every copy went on in Xor, so only Xor takes it off again.
