@@ -129,15 +129,20 @@ TEST(TitleMenu, EscEndsTheProgramInTextMode) {
 }
 
 TEST(TitleMenu, OtherKeysComeBackToTheMenu) {
-  // r, s, R, S, Enter and a key without a character all return to the menu, which still ends on
-  // ESC.
+  // s and S show the scores (closed by a letter and a blank); Enter, x and a key without a
+  // character show the title again; ESC still ends the program.
   Program p;
-  p.machine.Type({'r', 's', 'R', 'S', 13, 'x'});
+  p.machine.Type({'s', 'a', 'S', ' ', 13, 'x'});
   p.machine.TypeScan(59);
   p.machine.Type({27});
   EXPECT_EQ(p.Run(), 0);
   EXPECT_EQ(p.machine.PendingKeys(), 0u);
   EXPECT_FALSE(p.surface.GraphicsShown());
+  // Every screen scrolls in on a tone that ends at 100 Hz: seven titles (one for each key the
+  // menu read: s, S, Enter, x, 0, 59, ESC) and two score screens.
+  int scrollIns = 0;
+  for (const ToneRecord& t : p.machine.Tones()) scrollIns += t.hz == 100 ? 1 : 0;
+  EXPECT_EQ(scrollIns, 9);
 }
 
 // The answers the sign-in form asks for: name, speed, sound, game type.
