@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "game_fixture.h"
 #include "platform/palette.h"
 #include "play/meanies.h"
+#include "play/movement.h"
 #include "play/playfield.h"
 #include "screens/hud.h"
 
@@ -161,6 +163,116 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {570, 100},
                  {200, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Staircases cut by the marker itself, so the trail, its corners and its ends are the game's
+// own. Each has far more corners than the seed rules know, and the smaller part must be filled.
+struct StairCase {
+  const char* name;
+  int startX;      // where the trail leaves the frame (or the earlier cut's line)
+  bool fromTop;    // cut downwards from the top lane
+  int on;          // steps on between the asides
+  bool zigzag;     // the asides go right and left in turn; otherwise always right
+  int periods;     // on-and-aside pairs before the leg that runs on to the far side
+  int across;      // > 0: an arch, this many steps right at its top and back down the same way
+  int earlierCut;  // > 0: a straight cut from the bottom at this x comes first
+  Point filled, unfilled;
+};
+
+// The marker on the field, with the meanie parked so far off the surface that it never comes
+// back during a cut: its steps keep the pace but draw nothing on the field.
+struct StairField : Field {
+  StairField() {
+    game.MeanieCount = 1;
+    game.Meanies[0].X1 = game.Meanies[0].X2 = 30000;
+    game.Meanies[0].Y1 = game.Meanies[0].Y2 = 30000;
+    ResetPlayer(game);
+  }
+  // A key typed ahead stops each move after one step.
+  void Go(Direction d, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      machine.Type({'x'});
+      if (i == 0) {
+        Steer(game, d);
+      } else {
+        MovePlayer(game);
+      }
+      console.ReadKeyCode();
+    }
+  }
+  void AlongLaneTo(int x) {
+    const int from = game.PlayerX;
+    Go(x < from ? Direction::Left : Direction::Right, std::abs(x - from) / 4);
+  }
+  void Stairs(const StairCase& c, Direction onward, int periods) {
+    for (int i = 0; i < periods; ++i) {
+      Go(onward, c.on);
+      Go(c.zigzag && i % 2 == 1 ? Direction::Left : Direction::Right, 1);
+    }
+    Go(onward, c.on);
+  }
+  long Count(bool red) const {
+    long n = 0;
+    for (int y = 30; y <= 321; ++y) {
+      for (int x = 40; x <= 600; ++x) {
+        const int colour = At(x, y);
+        if (red ? colour == Red : colour != Red && colour != Blue) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+class StaircaseTest : public ::testing::TestWithParam<StairCase> {};
+
+TEST_P(StaircaseTest, FillsTheSmallerPart) {
+  const StairCase& c = GetParam();
+  StairField f;
+  Game& g = f.game;
+  if (c.earlierCut > 0) {
+    f.AlongLaneTo(c.earlierCut);
+    Steer(g, Direction::Up);  // a straight cut, on to the top lane
+    ASSERT_EQ(g.PlayerY, 21);
+  } else if (c.fromTop) {
+    f.AlongLaneTo(24);  // round by the left strip, which is all frame
+    Steer(g, Direction::Up);
+    ASSERT_EQ(g.PlayerY, 21);
+  }
+  f.AlongLaneTo(c.startX);
+  ASSERT_EQ(g.PlayerX, c.startX);
+  ASSERT_EQ(g.TrailSteps, 0);
+  const long filledBefore = f.Count(false);
+
+  const Direction onward = c.fromTop ? Direction::Down : Direction::Up;
+  const Direction back = c.fromTop ? Direction::Up : Direction::Down;
+  f.Stairs(c, onward, c.periods);
+  if (c.across > 0) {
+    f.Go(Direction::Right, c.across);
+    f.Stairs(c, back, c.periods - 1);  // one period short of the frame it started from
+  }
+  ASSERT_GT(g.TrailSteps, 0) << "the stairs reached the frame too soon";
+  ASSERT_GE(g.TurnCount, 7) << "with its end point the trail needs at least eight points";
+  Steer(g, c.across > 0 ? back : onward);  // on to the frame: the capture
+  ASSERT_EQ(g.TrailSteps, 0);
+
+  EXPECT_TRUE(f.Filled(c.filled)) << "colour " << f.At(c.filled.x, c.filled.y);
+  EXPECT_EQ(f.At(c.unfilled.x, c.unfilled.y), Red);
+  EXPECT_LT(f.Count(false) - filledBefore, f.Count(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ManyCorners, StaircaseTest,
+    ::testing::Values(
+        StairCase{"UpNearTheLeft", 100, false, 3, true, 25, 0, 0, {60, 200}, {400, 200}},
+        StairCase{"UpNearTheRight", 540, false, 3, true, 25, 0, 0, {580, 200}, {300, 200}},
+        StairCase{"DownNearTheLeft", 120, true, 3, true, 25, 0, 0, {70, 100}, {400, 100}},
+        StairCase{"TwoStepsOnNearTheLeft", 160, false, 2, true, 35, 0, 0, {80, 200}, {400, 200}},
+        StairCase{
+            "OneWayRightNearTheRight", 480, false, 3, false, 20, 0, 0, {590, 300}, {200, 200}},
+        StairCase{"SmallArchOnTheBottom", 200, false, 3, true, 10, 20, 0, {240, 300}, {400, 100}},
+        StairCase{
+            "WideArchTheOutsideIsSmaller", 60, false, 3, true, 28, 118, 0, {300, 40}, {300, 200}},
+        StairCase{"BesideAnEarlierCut", 280, true, 3, true, 25, 0, 200, {240, 200}, {450, 200}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, VerticalTieAt320SeedsOnTheCutItself) {
