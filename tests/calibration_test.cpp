@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "game_fixture.h"
 #include "platform/palette.h"
+#include "temp_cwd.h"
 #include "timing/timer.h"
 
 namespace zorbik {
@@ -186,6 +187,7 @@ TEST(SpeedCalibration, RunsForTheFirstGameOnly) {
 // A whole run: the first game is measured, the games started again from the play-again menu
 // (with the same options, then with changed ones) are not.
 TEST(SpeedCalibration, ASecondGameShowsNoStopwatch) {
+  TempCwd cwd;  // the score file the run creates lands here
   GameFixture f;
   FixedIntervalChip chip(5'000'000);
   f.game.timerChip = &chip;

@@ -9,12 +9,14 @@
 
 #include "platform/headless_machine.h"
 #include "platform/palette.h"
+#include "temp_cwd.h"
 
 namespace zorbik {
 namespace {
 
 // The devices wired as main wires them, before anything has started.
 struct Program {
+  TempCwd cwd;  // the score file the start-up creates lands here
   HeadlessMachine machine;
   Console console{machine};
   Surface surface{[this] { console.ShowBlankScreen(); }};
