@@ -43,23 +43,6 @@ void ShowBox(Game& g, int x1, int y1, int x2, int y2, int textX,
   CloseMessageBox(g, prompt, promptX, promptY, x1, y1);
 }
 
-void SetMove(Game& g, Direction direction) {
-  switch (direction) {
-    case Direction::Up:
-      g.StepX = 0, g.StepY = -3, g.TargetX = 0, g.TargetY = 21;
-      break;
-    case Direction::Down:
-      g.StepX = 0, g.StepY = 3, g.TargetX = 0, g.TargetY = 333;
-      break;
-    case Direction::Right:
-      g.StepX = 4, g.StepY = 0, g.TargetX = 616, g.TargetY = 0;
-      break;
-    case Direction::Left:
-      g.StepX = -4, g.StepY = 0, g.TargetX = 24, g.TargetY = 0;
-      break;
-  }
-}
-
 // The script steers without the keyboard: one step of the movement loop per call, and no
 // reversal or corner rules. Every call keeps the clock going, also once the marker has stopped.
 void ScriptedMove(Game& g, Direction direction, int steps) {

@@ -52,6 +52,23 @@ void ResetPlayer(Game& g) {
   g.NextSampleStep = 1;
 }
 
+void SetMove(Game& g, Direction direction) {
+  switch (direction) {
+    case Direction::Up:
+      g.StepX = 0, g.StepY = -3, g.TargetX = 0, g.TargetY = 21;
+      break;
+    case Direction::Down:
+      g.StepX = 0, g.StepY = 3, g.TargetX = 0, g.TargetY = 333;
+      break;
+    case Direction::Right:
+      g.StepX = 4, g.StepY = 0, g.TargetX = 616, g.TargetY = 0;
+      break;
+    case Direction::Left:
+      g.StepX = -4, g.StepY = 0, g.TargetX = 24, g.TargetY = 0;
+      break;
+  }
+}
+
 void Steer(Game& g, Direction direction) {
   if (g.AheadColour == Red) {
     const bool opposite = (direction == Direction::Up && g.StepY == 3) ||
@@ -67,20 +84,7 @@ void Steer(Game& g, Direction direction) {
       RecordTurn(g);
     }
   }
-  switch (direction) {
-    case Direction::Up:
-      g.StepX = 0, g.StepY = -3, g.TargetX = 0, g.TargetY = 21;
-      break;
-    case Direction::Down:
-      g.StepX = 0, g.StepY = 3, g.TargetX = 0, g.TargetY = 333;
-      break;
-    case Direction::Right:
-      g.StepX = 4, g.StepY = 0, g.TargetX = 616, g.TargetY = 0;
-      break;
-    case Direction::Left:
-      g.StepX = -4, g.StepY = 0, g.TargetX = 24, g.TargetY = 0;
-      break;
-  }
+  SetMove(g, direction);
   MovePlayer(g);
 }
 

@@ -6,6 +6,8 @@ namespace zorbik {
 enum class Direction { Up, Down, Right, Left };
 
 void ResetPlayer(Game& g);
+// The step and the target lane of a direction, without the turn rules or a move.
+void SetMove(Game& g, Direction direction);
 void Steer(Game& g, Direction direction);
 void MovePlayer(Game& g);
 // The turn list counts its points from 1, as TurnCount does: point i is TurnList[i - 1]. It grows
