@@ -259,6 +259,9 @@ SdlMachine::SdlMachine(SdlOptions options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
   if (!OpenDisplay(options)) {
+    // Say why on stderr; stdout is kept for the game's own "Graphics error".
+    const char* why = SDL_GetError();
+    if (why != nullptr && *why != '\0') std::fprintf(stderr, "display: %s\n", why);
     CloseAll();
     return;
   }

@@ -11,6 +11,8 @@ fail() {
   if [ -n "${GAME_DIR:-}" ] && [ -f "$GAME_DIR/stderr" ]; then
     echo "--- game stderr:" >&2
     tail -n 20 "$GAME_DIR/stderr" >&2
+    echo "--- game stdout:" >&2
+    tail -n 5 "$GAME_DIR/stdout" >&2
   fi
   exit 1
 }
@@ -26,12 +28,14 @@ trap cleanup EXIT
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 
-# A display of our own: Xvfb picks a free number and tells it on a file descriptor.
+# A display of our own: Xvfb picks a free number and tells it on a file descriptor. -noreset:
+# a plain Xvfb resets itself when its last client leaves and refuses connections meanwhile, so a
+# game started right after another would find no display.
 start_xvfb() {
   local attempt
   for attempt in 1 2 3; do
     : >"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" \
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" \
       >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local deadline=$(($(now_ms) + 10000))
