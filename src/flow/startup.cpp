@@ -33,14 +33,7 @@ void SetStartValues(Game& g) {
   g.Coverage = 0;
   g.DelayUnit = 1;
   g.MeanieCount = 1;
-  g.TrailSteps = 0;
-  g.TurnCount = 0;
-  g.TurnList.clear();
-  g.SampleCount = 0;
-  g.NextSampleStep = 1;
-  g.HitX = 0;
-  g.HitY = 0;
-  g.Zapped = false;
+  ClearTrailState(g);
   for (Meanie& m : g.Meanies) m.HistoryCount = 0;
   g.MeanieColour = 0;
   g.BonusAward = 0;

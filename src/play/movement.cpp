@@ -30,6 +30,17 @@ void DrawMarker(Game& g) {
 
 }  // namespace
 
+void ClearTrailState(Game& g) {
+  g.Zapped = false;
+  g.TrailSteps = 0;
+  g.TurnCount = 0;
+  g.TurnList.clear();
+  g.HitX = 0;
+  g.HitY = 0;
+  g.SampleCount = 0;
+  g.NextSampleStep = 1;
+}
+
 void ResetPlayer(Game& g) {
   Surface& s = g.surface;
   g.PlayerX = kStartX;
@@ -40,16 +51,9 @@ void ResetPlayer(Game& g) {
   s.SetDrawMode(Xor);
   s.SetColour(White);
   DrawMarker(g);
-  g.Zapped = false;
-  g.TrailSteps = 0;
-  g.TurnCount = 0;
-  g.TurnList.clear();
+  ClearTrailState(g);
   g.StepX = 0;
   g.StepY = 0;
-  g.HitX = 0;
-  g.HitY = 0;
-  g.SampleCount = 0;
-  g.NextSampleStep = 1;
 }
 
 void SetMove(Game& g, Direction direction) {

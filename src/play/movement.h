@@ -5,6 +5,8 @@ namespace zorbik {
 
 enum class Direction { Up, Down, Right, Left };
 
+// No open trail, no corners, no samples, no hit.
+void ClearTrailState(Game& g);
 void ResetPlayer(Game& g);
 // The step and the target lane of a direction, without the turn rules or a move.
 void SetMove(Game& g, Direction direction);
