@@ -44,6 +44,13 @@ void HeadlessMachine::ScanAt(int64_t atMs, int scanCode) {
   Schedule(atMs, Key{0, scanCode});
 }
 
+void HeadlessMachine::PauseAt(int64_t atMs, int64_t lengthMs) {
+  Pause entry{atMs * 1000, std::max<int64_t>(lengthMs, 0) * 1000};
+  auto place = std::upper_bound(pauses_.begin(), pauses_.end(), entry,
+                                [](const Pause& a, const Pause& b) { return a.atUs < b.atUs; });
+  pauses_.insert(place, entry);
+}
+
 void HeadlessMachine::SetTimeOfDay(TimeOfDay t) {
   startTime_ = t;
 }
@@ -52,6 +59,17 @@ void HeadlessMachine::SetTimeOfDay(TimeOfDay t) {
 
 void HeadlessMachine::CountCall() {
   if (++calls_ > callBudget_) throw ScriptEnd{};
+  while (!pauses_.empty() && pauses_.front().atUs <= nowUs_) TakePause();
+}
+
+void HeadlessMachine::TakePause() {
+  const int64_t lengthUs = pauses_.front().lengthUs;
+  pauses_.pop_front();
+  // The speaker falls silent for the pause and takes the tone up again after it.
+  const bool sounding = toneHz_ > 0 && !sounded_.empty() && sounded_.back().endMs < 0;
+  if (sounding) sounded_.back().endMs = WallMs();
+  pausedUs_ += lengthUs;
+  if (sounding) sounded_.push_back(ToneRecord{WallMs(), -1, toneHz_});
 }
 
 void HeadlessMachine::Publish() {
@@ -70,6 +88,12 @@ void HeadlessMachine::AdvanceTo(int64_t us) {
   if (us > budgetUs) {
     nowUs_ = std::max(nowUs_, budgetUs);
     throw ScriptEnd{};
+  }
+  // A pause that falls inside this stretch stops the clock where it falls.
+  while (!pauses_.empty() && pauses_.front().atUs <= us) {
+    nowUs_ = std::max(nowUs_, pauses_.front().atUs);
+    Deliver();
+    TakePause();
   }
   nowUs_ = std::max(nowUs_, us);
   Deliver();
@@ -151,6 +175,9 @@ int HeadlessMachine::ReadKeyCode() {
 
 void HeadlessMachine::EndTone() {
   if (toneHz_ > 0 && !tones_.empty() && tones_.back().endMs < 0) tones_.back().endMs = NowMs();
+  if (toneHz_ > 0 && !sounded_.empty() && sounded_.back().endMs < 0) {
+    sounded_.back().endMs = WallMs();
+  }
   toneHz_ = 0;
 }
 
@@ -158,6 +185,7 @@ void HeadlessMachine::StartTone(int hz) {
   if (hz < kSilentBelowHz) return;
   EndTone();
   tones_.push_back(ToneRecord{NowMs(), -1, hz});
+  sounded_.push_back(ToneRecord{WallMs(), -1, hz});
   toneHz_ = hz;
 }
 
@@ -172,7 +200,8 @@ TimeOfDay HeadlessMachine::ReadTime() {
       ((static_cast<int64_t>(startTime_.hour) * 60 + startTime_.minute) * 60 + startTime_.second) *
           100 +
       startTime_.hundredths;
-  int64_t now = (start + nowUs_ / 10000) % kHundredthsPerDay;
+  // The time of day runs on through a pause.
+  int64_t now = (start + (nowUs_ + pausedUs_) / 10000) % kHundredthsPerDay;
   TimeOfDay t;
   t.hundredths = static_cast<int>(now % 100);
   now /= 100;

@@ -44,6 +44,10 @@ class HeadlessMachine : public Machine {
   // buffer is full then). A key without a character takes one place and gives two codes.
   void KeyAt(int64_t atMs, int code);
   void ScanAt(int64_t atMs, int scanCode);
+  // A pause of lengthMs, as the player's Pause key makes it: taken by the game's first blocking
+  // call at or after game time atMs, or in the middle of a wait that runs across atMs. The game's
+  // clock stands still through it; the wall clock and the time of day run on.
+  void PauseAt(int64_t atMs, int64_t lengthMs);
 
   // Budget: the run ends once virtual time passes this many ms, or after this many blocking calls.
   void SetTimeBudget(int64_t ms) { timeBudgetMs_ = ms; }
@@ -56,8 +60,17 @@ class HeadlessMachine : public Machine {
 
   int64_t NowMs() const { return nowUs_ / 1000; }
   int64_t NowUs() const { return nowUs_; }
+  // The game's time plus the pauses taken.
+  int64_t WallMs() const { return (nowUs_ + pausedUs_) / 1000; }
+  // Tones as the game held them, on its own clock.
   const std::vector<ToneRecord>& Tones() const { return tones_; }
-  void ClearTones() { tones_.clear(); }
+  // What the speaker played, on the wall clock: silent through a pause, so a tone held across
+  // one sounds in two pieces.
+  const std::vector<ToneRecord>& Sounded() const { return sounded_; }
+  void ClearTones() {
+    tones_.clear();
+    sounded_.clear();
+  }
   int CurrentTone() const { return toneHz_; }
   int64_t RetraceCount() const { return retraces_; }
   int64_t WaitCount() const { return waits_; }
@@ -91,6 +104,10 @@ class HeadlessMachine : public Machine {
     Key key;
   };
   void Schedule(int64_t atMs, Key key);
+  struct Pause {
+    int64_t atUs, lengthUs;
+  };
+  void TakePause();
   void Advance(int64_t us);
   void AdvanceTo(int64_t us);
   void Publish();
@@ -113,6 +130,9 @@ class HeadlessMachine : public Machine {
   int pendingScan_ = -1;             // the scan code that follows a 0 just read
   int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
   std::vector<ToneRecord> tones_;
+  std::vector<ToneRecord> sounded_;
+  std::deque<Pause> pauses_;  // by time
+  int64_t pausedUs_ = 0;
   int toneHz_ = 0;
   TimeOfDay startTime_{12, 0, 0, 0};
   DateOfDay date_{1991, 6, 14, 5};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/pause_overlay.h"
 
 namespace zorbik {
 namespace {
@@ -365,13 +366,48 @@ void SdlMachine::CloseAll() {
 // --- The game thread's side
 // -------------------------------------------------------------------------
 
-int64_t SdlMachine::MonotonicMicros() {
+int64_t SdlMachine::RawMicros() const {
   return (NowNs() - epochNs_) / 1000;
 }
 
+int64_t SdlMachine::MonotonicMicros() {
+  // The game's clock stands still while it is paused.
+  return clock_.GameTime(RawMicros());
+}
+
 void SdlMachine::ThrowIfQuitting() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (quit_) throw ProgramExit{0};
+  HoldWhilePaused(lock);
+}
+
+void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
+  if (!pauseRequested_) return;
+  clock_.Pause(RawMicros());
+  gamePaused_ = true;
+  WakeDisplay();
+  quitCv_.wait(lock, [this] { return quit_ || !pauseRequested_; });
+  clock_.Resume(RawMicros());
+  gamePaused_ = false;
+  WakeDisplay();
+  if (quit_) throw ProgramExit{0};
+}
+
+void SdlMachine::RequestPause() {
+  {
+    std::lock_guard lock(mutex_);
+    pauseRequested_ = true;
+  }
+  keyCv_.notify_all();
+  quitCv_.notify_all();
+}
+
+void SdlMachine::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    pauseRequested_ = false;
+  }
+  quitCv_.notify_all();
 }
 
 void SdlMachine::Publish() {
@@ -387,17 +423,26 @@ void SdlMachine::Publish() {
 
 void SdlMachine::SleepUntil(int64_t deadlineUs) {
   ReduceTimerSlack();
-  const auto deadline = Clock::time_point(std::chrono::nanoseconds(epochNs_ + deadlineUs * 1000));
   std::unique_lock lock(mutex_);
-  quitCv_.wait_until(lock, deadline, [this] { return quit_; });
-  if (quit_) throw ProgramExit{0};
+  // The deadline is on the game's clock: a pause in the middle of the sleep holds it there, and
+  // the rest of the wait follows the resume.
+  for (;;) {
+    const int64_t rawDeadlineUs = clock_.MonotonicAt(deadlineUs);
+    const auto deadline =
+        Clock::time_point(std::chrono::nanoseconds(epochNs_ + rawDeadlineUs * 1000));
+    const bool woken =
+        quitCv_.wait_until(lock, deadline, [this] { return quit_ || pauseRequested_; });
+    if (quit_) throw ProgramExit{0};
+    if (!woken) return;
+    HoldWhilePaused(lock);
+  }
 }
 
 void SdlMachine::Wait(int ms) {
   const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
   idlePollUs_ = -1;
-  ThrowIfQuitting();
   Publish();
+  ThrowIfQuitting();
   SleepUntil(deadline);
 }
 
@@ -408,14 +453,14 @@ int64_t SdlMachine::RefreshAt(int64_t us) {
 void SdlMachine::WaitRetrace() {
   const int64_t next = RefreshAt(MonotonicMicros()) + 1;
   idlePollUs_ = -1;
-  ThrowIfQuitting();
   Publish();
+  ThrowIfQuitting();
   SleepUntil((next * 1'000'000 + kRefreshHz - 1) / kRefreshHz);
 }
 
 bool SdlMachine::KeyWaiting() {
-  ThrowIfQuitting();
   Publish();
+  ThrowIfQuitting();
   {
     std::lock_guard lock(mutex_);
     if (!keys_.empty()) {
@@ -437,11 +482,14 @@ bool SdlMachine::KeyWaiting() {
 
 int SdlMachine::ReadKeyCode() {
   idlePollUs_ = -1;
-  ThrowIfQuitting();
   Publish();
   std::unique_lock lock(mutex_);
-  keyCv_.wait(lock, [this] { return quit_ || !keys_.empty(); });
-  if (quit_) throw ProgramExit{0};
+  for (;;) {
+    keyCv_.wait(lock, [this] { return quit_ || !keys_.empty() || pauseRequested_; });
+    if (quit_) throw ProgramExit{0};
+    if (!pauseRequested_) break;
+    HoldWhilePaused(lock);
+  }
   Key& key = keys_.front();
   if (key.extended && !halfRead_) {
     halfRead_ = true;
@@ -455,6 +503,12 @@ int SdlMachine::ReadKeyCode() {
 
 void SdlMachine::FillAudio(void* user, unsigned char* stream, int len) {
   auto* machine = static_cast<SdlMachine*>(user);
+  // Silent through a pause; the synth's timeline stands still with the game's clock and takes
+  // the tone up where it left it.
+  if (machine->gamePaused_.load()) {
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+    return;
+  }
   machine->synth_.Fill(reinterpret_cast<int16_t*>(stream), len / 2, machine->MonotonicMicros());
 }
 
@@ -566,6 +620,7 @@ void SdlMachine::EventLoop() {
   while (!gameFinished_) {
     if (gStopSignal.load() != 0) RequestQuit();
     if (TakeFrame()) dirty_ = true;
+    if (gamePaused_.load() != pauseShown_) dirty_ = true;
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
     int64_t waitUs = kIdleWakeUs;
@@ -603,6 +658,7 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       RequestQuit();
       break;
     case SDL_KEYDOWN: {
+      if (ResumeKey(e)) break;
       const KeyDownCodes k =
           translator_.KeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       using W = KeyDownCodes::Window;
@@ -619,11 +675,23 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       }
       break;
     }
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == resumeScancode_) resumeScancode_ = -1;
+      break;
     case SDL_TEXTINPUT:
+      if (swallowResumeText_) {
+        swallowResumeText_ = false;
+        break;
+      }
       for (const int code : translator_.TextInput(e.text.text)) PushKey(code, false);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
+      // A player who turns to another window, or hides this one, finds the game where they left.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+        RequestPause();
+      }
       dirty_ = true;
       windowComplete_ = false;
       rasterShown_ = false;
@@ -827,6 +895,11 @@ void SdlMachine::Present(int64_t nowUs) {
     cacheHeight_ = dest.h;
   }
   SDL_SetRenderTarget(renderer_, nullptr);
+  pauseShown_ = gamePaused_.load();
+  if (pauseShown_) {
+    PresentPaused(dest);
+    return;
+  }
 
   // A text screen that only blinks is drawn once per phase and then shown from the cache: the
   // title would otherwise cost a full scaling pass at every turn of its blink and cursor.
@@ -898,6 +971,80 @@ void SdlMachine::Present(int64_t nowUs) {
   }
   windowComplete_ = true;
   shownSlot_ = slot;
+}
+
+void SdlMachine::PresentPaused(const SDL_Rect& dest) {
+  // The frozen picture, dimmed, with the window's own word over it: drawn once per pause (and
+  // again if the window needs it), so its cost does not matter; the game's frame stays as it was.
+  int outWidth = 0, outHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+  RenderCanvas(shownBlink_, shownCursor_);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  ScaleCanvas(nullptr, dest);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(outWidth) *
+                               static_cast<std::size_t>(outHeight));
+  SDL_Texture* overlay = nullptr;
+  if (!pixels.empty() && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                              pixels.data(), outWidth * 4) == 0) {
+    DrawPauseOverlay(pixels.data(), outWidth, outHeight, outWidth,
+                     PictureArea{dest.x, dest.y, dest.w, dest.h});
+    overlay = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                outWidth, outHeight);
+  }
+  if (overlay != nullptr) {
+    SDL_UpdateTexture(overlay, nullptr, pixels.data(), outWidth * 4);
+    SDL_RenderCopy(renderer_, overlay, nullptr, nullptr);
+    SDL_DestroyTexture(overlay);
+  }
+  SDL_RenderPresent(renderer_);
+  // The next picture after the pause is drawn whole.
+  windowComplete_ = false;
+  rasterShown_ = false;
+}
+
+bool SdlMachine::ResumeKey(const SDL_Event& e) {
+  const SDL_Keysym& key = e.key.keysym;
+  // A resuming key held down: its repeats are part of it.
+  if (e.key.repeat != 0 && key.scancode == resumeScancode_) {
+    swallowResumeText_ = true;
+    return true;
+  }
+  swallowResumeText_ = false;
+  bool asked = false;
+  {
+    std::lock_guard lock(mutex_);
+    asked = pauseRequested_;
+  }
+  if (!asked) {
+    if (key.sym != SDLK_PAUSE || e.key.repeat != 0) return false;
+    RequestPause();
+    return true;
+  }
+  // The window's own keys work in a pause, and a modifier alone (held while turning to another
+  // window and back) keeps it.
+  switch (key.sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+      return false;
+    default:
+      break;
+  }
+  if (MapKeyDown(key.sym, key.scancode, key.mod).window != KeyDownCodes::Window::None) {
+    return false;
+  }
+  Resume();
+  resumeScancode_ = key.scancode;
+  swallowResumeText_ = true;
+  return true;
 }
 
 void SdlMachine::PresentNow() {

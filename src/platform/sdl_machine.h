@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/pause_clock.h"
 #include "platform/sdl_keys.h"
 #include "platform/text_render.h"
 
@@ -80,6 +81,13 @@ class SdlMachine : public Machine {
   // The window's pixels as shown (0xRRGGBB), for tests; false without a window.
   bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
+  // The pause, as the Pause key, a lost focus or a minimised window ask for it: the game holds at
+  // its next blocking call (or in the wait it sleeps in) until Resume. Any thread may call these.
+  void RequestPause();
+  void Resume();
+  // Whether the game thread is holding in a pause now.
+  bool GamePaused() const { return gamePaused_.load(); }
+
   void Wait(int ms) override;
   void WaitRetrace() override;
   bool KeyWaiting() override;
@@ -106,12 +114,19 @@ class SdlMachine : public Machine {
 
   // Game thread.
   void Publish();
+  // At every blocking call: raises ProgramExit when quitting, holds while a pause is asked for.
   void ThrowIfQuitting();
+  void HoldWhilePaused(std::unique_lock<std::mutex>& lock);
   void SleepUntil(int64_t deadlineUs);
+  // The monotonic clock itself, pauses included.
+  int64_t RawMicros() const;
 
   // SDL thread.
   void EventLoop();
   void HandleEvent(const SDL_Event& e);
+  // A key-down while paused or asked to pause: true when it resumed the game and is swallowed.
+  bool ResumeKey(const SDL_Event& e);
+  void PresentPaused(const SDL_Rect& dest);
   void PushKey(int code, bool extended);
   void RequestQuit();
   bool TakeFrame();
@@ -175,6 +190,14 @@ class SdlMachine : public Machine {
   std::atomic<bool> gameFinished_{false};
   std::condition_variable finishedCv_;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
+
+  // Pause: the game's clock, the request (under mutex_), whether the game holds in it now.
+  PauseClock clock_;
+  bool pauseRequested_ = false;
+  std::atomic<bool> gamePaused_{false};
+  bool pauseShown_ = false;  // the window shows the dimmed picture
+  int resumeScancode_ = -1;  // the key that resumed: its text and repeats are swallowed too
+  bool swallowResumeText_ = false;
 
   // Speaker.
   uint32_t audioDevice_ = 0;

@@ -1,0 +1,57 @@
+#include "platform/pause_overlay.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/fonts/fonts.h"
+
+namespace zorbik {
+namespace {
+
+constexpr std::string_view kWord = "PAUSED";
+constexpr int kGlyphWidth = 8, kGlyphHeight = 14;
+constexpr uint32_t kTextColour = 0xFFFFFF;
+constexpr uint32_t kShadowColour = 0x000000;
+
+// Paints the word's glyph pixels as blocks of scale x scale, the top-left corner at (left, top).
+void PaintWord(uint32_t* pixels, int width, int height, int pitch, int left, int top, int scale,
+               uint32_t colour) {
+  for (std::size_t i = 0; i < kWord.size(); ++i) {
+    const uint8_t* glyph = fonts::kText8x14[static_cast<unsigned char>(kWord[i])];
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      for (int column = 0; column < kGlyphWidth; ++column) {
+        if ((glyph[row] & (0x80 >> column)) == 0) continue;
+        const int x0 = left + (static_cast<int>(i) * kGlyphWidth + column) * scale;
+        const int y0 = top + row * scale;
+        for (int y = std::max(y0, 0); y < std::min(y0 + scale, height); ++y) {
+          uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+          for (int x = std::max(x0, 0); x < std::min(x0 + scale, width); ++x) {
+            line[x] = (line[x] & 0xFF000000u) | colour;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture) {
+  const int x0 = std::max(picture.x, 0), y0 = std::max(picture.y, 0);
+  const int x1 = std::min(picture.x + picture.width, width);
+  const int y1 = std::min(picture.y + picture.height, height);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = x0; x < x1; ++x) line[x] = DimmedPixel(line[x]);
+  }
+  // The word spans about a third of the picture's width, whatever the window's size.
+  const int wordWidth = static_cast<int>(kWord.size()) * kGlyphWidth;
+  const int scale = std::max(1, picture.width / (3 * wordWidth));
+  const int left = picture.x + (picture.width - wordWidth * scale) / 2;
+  const int top = picture.y + (picture.height - kGlyphHeight * scale) / 2;
+  const int shadow = std::max(1, scale / 2);
+  PaintWord(pixels, width, height, pitch, left + shadow, top + shadow, scale, kShadowColour);
+  PaintWord(pixels, width, height, pitch, left, top, scale, kTextColour);
+}
+
+}  // namespace zorbik
