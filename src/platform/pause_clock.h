@@ -1,6 +1,7 @@
 // The game's clock on a machine that can be paused: the monotonic clock less the spans spent
 // paused, so that waits, the timer chip, the speed calibration and the text blink see no time
-// pass while the game is paused. Safe to read from any thread while another pauses or resumes.
+// pass while the game is paused. Any thread may read it while another pauses or resumes: it
+// never sees half a change.
 #pragma once
 
 #include <atomic>

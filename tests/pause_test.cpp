@@ -1,0 +1,285 @@
+// The pause: the game's clock that stands still through it, the window's dimmed picture with its
+// word, and the game on both machines paused in the middle of its waits and tones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/fonts/fonts.h"
+#include "platform/pause_clock.h"
+#include "platform/pause_overlay.h"
+#include "platform/sdl_machine.h"
+#include "play/meanies.h"
+#include "screens/signin.h"
+#include "timing/calibration.h"
+#include "timing/timer.h"
+
+namespace zorbik {
+namespace {
+
+// --- The clock -----------------------------------------------------------------------------------
+
+TEST(PauseClock, GameTimeLeavesOutEveryPausedSpan) {
+  PauseClock clock;
+  EXPECT_EQ(clock.GameTime(1000), 1000);
+  clock.Pause(1500);
+  EXPECT_TRUE(clock.Paused());
+  EXPECT_EQ(clock.GameTime(1500), 1500);
+  EXPECT_EQ(clock.GameTime(9000), 1500) << "stands still while paused";
+  clock.Pause(9500);  // a second request changes nothing
+  clock.Resume(10'000);
+  EXPECT_FALSE(clock.Paused());
+  EXPECT_EQ(clock.GameTime(10'000), 1500) << "goes on from where it stopped";
+  EXPECT_EQ(clock.GameTime(10'250), 1750);
+  clock.Resume(11'000);  // resuming a running clock changes nothing
+  EXPECT_EQ(clock.GameTime(12'000), 3500);
+  clock.Pause(12'000);
+  clock.Resume(12'400);
+  EXPECT_EQ(clock.GameTime(13'000), 4100);
+  EXPECT_EQ(clock.PausedTotal(13'000), 8900);
+}
+
+TEST(PauseClock, ADeadlineOnTheGameClockMovesWithThePauses) {
+  PauseClock clock;
+  EXPECT_EQ(clock.MonotonicAt(5000), 5000);
+  clock.Pause(2000);
+  clock.Resume(7000);
+  EXPECT_EQ(clock.MonotonicAt(5000), 10'000);
+  EXPECT_EQ(clock.GameTime(clock.MonotonicAt(5000)), 5000);
+}
+
+// --- The window's picture ------------------------------------------------------------------------
+
+TEST(PauseOverlay, DimsThePictureAloneAndWritesTheWordInItsMiddle) {
+  constexpr int kWidth = 400, kHeight = 300, kPitch = 410;
+  constexpr uint32_t kPicture = 0xFFAA0000, kBars = 0xFF102030, kPitchFill = 0x12345678;
+  const PictureArea area{20, 10, 360, 270};
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(kPitch) * kHeight, kPitchFill);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      pixels[static_cast<std::size_t>(y * kPitch + x)] = inside ? kPicture : kBars;
+    }
+  }
+  DrawPauseOverlay(pixels.data(), kWidth, kHeight, kPitch, area);
+
+  int left = kWidth, right = -1, top = kHeight, bottom = -1, white = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kPitch; ++x) {
+      const uint32_t p = pixels[static_cast<std::size_t>(y * kPitch + x)];
+      if (x >= kWidth) {
+        ASSERT_EQ(p, kPitchFill) << "past the row's end at " << x << "," << y;
+        continue;
+      }
+      const bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      if (!inside) {
+        ASSERT_EQ(p, kBars) << "the bars beside the picture stay at " << x << "," << y;
+        continue;
+      }
+      ASSERT_EQ(p >> 24, 0xFFu) << "the top byte is kept";
+      const uint32_t rgb = p & 0xFFFFFF;
+      ASSERT_TRUE(rgb == (DimmedPixel(kPicture) & 0xFFFFFF) || rgb == 0xFFFFFF || rgb == 0)
+          << std::hex << rgb << " at " << std::dec << x << "," << y;
+      if (rgb != 0xFFFFFF) continue;
+      ++white;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_EQ(DimmedPixel(kPicture) & 0xFFFFFF, 0x3F0000u);
+  // The word's own pixels, blown up to the scale that fills about a third of the width.
+  int bits = 0;
+  for (const char ch : std::string_view("PAUSED")) {
+    for (const uint8_t row : fonts::kText8x14[static_cast<unsigned char>(ch)]) {
+      bits += __builtin_popcount(row);
+    }
+  }
+  const int scale = area.width / (3 * 48);
+  ASSERT_EQ(scale, 2);
+  // The shadow lies under part of the word, never over it.
+  EXPECT_EQ(white, bits * scale * scale);
+  // Centred: the inked box sits within a glyph's margin of the middle.
+  const int middleX = area.x + area.width / 2, middleY = area.y + area.height / 2;
+  EXPECT_LE(std::abs((left + right + 1) / 2 - middleX), 8 * scale);
+  EXPECT_LE(std::abs((top + bottom + 1) / 2 - middleY), 3 * scale);
+}
+
+// --- The headless machine's pauses ---------------------------------------------------------------
+
+// The stopwatch measures the game's clock: a pause in the middle of it is not part of the
+// measurement, however long. A pause of 10 s that leaked into it would give a unit of 0.
+TEST(PausedGame, APauseInTheStopwatchGivesTheSameDelayUnit) {
+  int16_t unpaused = -1;
+  {
+    GameFixture f;
+    TimerResetAndMeasure(f.game);
+    SpeedCalibration(f.game);
+    unpaused = f.game.DelayUnit;
+  }
+  ASSERT_EQ(unpaused, 1);
+  // Before the first wait, inside a wait, between two waits, just before the end.
+  for (const int64_t into : {0, 3050, 3100, 6399}) {
+    SCOPED_TRACE(into);
+    GameFixture f;
+    TimerResetAndMeasure(f.game);
+    const int64_t start = f.machine.NowMs();
+    f.machine.PauseAt(start + into, 10'000);
+    SpeedCalibration(f.game);
+    EXPECT_EQ(f.machine.WallMs() - f.machine.NowMs(), 10'000) << "the pause was taken";
+    EXPECT_EQ(f.game.Timer.Seconds, 6);
+    EXPECT_EQ(f.game.DelayUnit, unpaused);
+  }
+}
+
+// A meanie's step waits SpeedSetting x DelayUnit on the game's clock, with or without a pause in
+// the middle of the wait, and moves the meanie just as far.
+TEST(PausedGame, APauseInAMeaniesWaitLengthensTheWaitByNothing) {
+  for (const int64_t pauseMs : {int64_t{0}, int64_t{1}, int64_t{4000}}) {
+    SCOPED_TRACE(pauseMs);
+    GameFixture f;
+    Game& g = f.game;
+    g.SpeedSetting = 40;
+    g.DelayUnit = 1;
+    PlaceMeanies(g);
+    const int64_t start = f.machine.NowMs();
+    if (pauseMs > 0) f.machine.PauseAt(start + 15, pauseMs);
+    StepMeanies(g);
+    EXPECT_EQ(f.machine.NowMs() - start, 40);
+    EXPECT_EQ(f.machine.WallMs() - f.machine.NowMs(), pauseMs);
+    // A key that lands 40 ms on in the game's time is there after the step, pause or not.
+    f.machine.KeyAt(start + 40, 'x');
+    EXPECT_TRUE(f.console.KeyWaiting());
+  }
+}
+
+// The beep of a wrong answer lasts 300 ms of the game's time across a pause; the speaker is
+// silent through the pause and sounds the rest of the beep after it.
+TEST(PausedGame, AToneHeldAcrossAPauseLastsItsLength) {
+  const char* keys = "BOB\r1a\r7\rY\r1\r";
+  int64_t beepStart = -1;
+  {
+    GameFixture f;
+    f.machine.TypeText(keys);
+    SignInScreen(f.game);
+    for (const ToneRecord& t : f.machine.Tones()) {
+      if (t.hz == 400) beepStart = t.startMs;
+    }
+  }
+  ASSERT_GE(beepStart, 0);
+  constexpr int64_t kPauseMs = 2500, kInto = 120;
+  GameFixture f;
+  f.machine.TypeText(keys);
+  f.machine.PauseAt(beepStart + kInto, kPauseMs);
+  SignInScreen(f.game);
+  EXPECT_EQ(f.game.SpeedSetting, 7);
+  std::vector<ToneRecord> beeps, sounded;
+  for (const ToneRecord& t : f.machine.Tones()) {
+    if (t.hz == 400) beeps.push_back(t);
+  }
+  for (const ToneRecord& t : f.machine.Sounded()) {
+    if (t.hz == 400) sounded.push_back(t);
+  }
+  ASSERT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(beeps[0].startMs, beepStart);
+  EXPECT_EQ(beeps[0].endMs - beeps[0].startMs, 300) << "on the game's clock";
+  ASSERT_EQ(sounded.size(), 2u) << "cut in two by the pause";
+  EXPECT_EQ(sounded[0].startMs, beepStart);
+  EXPECT_EQ(sounded[0].endMs - sounded[0].startMs, kInto);
+  EXPECT_EQ(sounded[1].startMs - sounded[0].endMs, kPauseMs) << "silent through the pause";
+  EXPECT_EQ(sounded[1].endMs - sounded[1].startMs, 300 - kInto);
+  // The 500 Hz clicks of the title, all before the pause, sound as the game held them.
+  int clicks = 0;
+  for (const ToneRecord& t : f.machine.Sounded()) {
+    if (t.hz != 500) continue;
+    ++clicks;
+    EXPECT_EQ(t.endMs - t.startMs, 20);
+  }
+  EXPECT_EQ(clicks, 12);
+}
+
+TEST(PausedGame, TheTimeOfDayRunsOnThroughAPause) {
+  GameFixture f;
+  f.machine.SetTimeOfDay(TimeOfDay{9, 0, 0, 0});
+  f.machine.PauseAt(0, 65'000);
+  f.console.Wait(1000);
+  const TimeOfDay t = f.console.ReadTime();
+  EXPECT_EQ(t.minute, 1);
+  EXPECT_EQ(t.second, 6);
+  EXPECT_EQ(f.machine.NowMs(), 1000);
+}
+
+// --- The desktop machine's pauses ----------------------------------------------------------------
+
+// The game sleeps in a wait when the pause comes; the wait goes on after the resume for the
+// rest of its time on the game's clock. The pause is four times the wait, so a pause that
+// leaked into the game's clock could not hide in the wait's overshoot.
+TEST(PausedDesktop, AWaitGoesOnAfterThePauseForTheRestOfItsTime) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  constexpr int kWaitMs = 200;
+  std::atomic<bool> resumed{false};
+  int64_t gameUs = 0, pausedGameUs = -1;
+  bool endedAfterResume = false;
+  std::thread player([&] {
+    while (machine.MonotonicMicros() < 50'000) std::this_thread::yield();
+    machine.RequestPause();
+    while (!machine.GamePaused()) std::this_thread::yield();
+    const int64_t stopped = machine.MonotonicMicros();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * kWaitMs));
+    pausedGameUs = machine.MonotonicMicros() - stopped;
+    resumed = true;
+    machine.Resume();
+  });
+  machine.Run([&] {
+    const int64_t start = machine.MonotonicMicros();
+    machine.Wait(kWaitMs);
+    gameUs = machine.MonotonicMicros() - start;
+    endedAfterResume = resumed.load();
+    return 0;
+  });
+  player.join();
+  EXPECT_EQ(pausedGameUs, 0) << "the game's clock stood still";
+  EXPECT_TRUE(endedAfterResume);
+  EXPECT_GE(gameUs, kWaitMs * 1000);
+  EXPECT_LT(gameUs, 4 * kWaitMs * 1000);
+}
+
+// A pause asked for while the game computes holds it at its next blocking call, whichever it is.
+TEST(PausedDesktop, TheGameHoldsAtItsNextBlockingCall) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  std::atomic<int> passed{0};
+  bool heldEveryTime = true;
+  std::thread player([&] {
+    for (int call = 1; call <= 3; ++call) {
+      while (!machine.GamePaused()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      heldEveryTime &= passed.load() == call - 1;
+      machine.Resume();
+      while (passed.load() < call) std::this_thread::yield();
+    }
+  });
+  machine.Run([&] {
+    machine.RequestPause();
+    machine.KeyWaiting();
+    ++passed;
+    machine.RequestPause();
+    machine.WaitRetrace();
+    ++passed;
+    machine.RequestPause();
+    machine.Wait(0);
+    ++passed;
+    return 0;
+  });
+  player.join();
+  EXPECT_TRUE(heldEveryTime);
+  EXPECT_EQ(passed.load(), 3);
+}
+
+}  // namespace
+}  // namespace zorbik
