@@ -20,6 +20,7 @@
 
 #include "platform/palette.h"
 #include "platform/pause_overlay.h"
+#include "platform/sound_probe.h"
 
 namespace zorbik {
 namespace {
@@ -52,6 +53,20 @@ int64_t NowNs() {
 bool VideoDriverAsked() {
   const char* env = std::getenv("SDL_VIDEODRIVER");
   return env != nullptr && *env != '\0';
+}
+
+// The display drivers worth trying. Wayland's client library finds its display through
+// XDG_RUNTIME_DIR (or an absolute WAYLAND_DISPLAY, or a socket handed down) and complains on
+// stderr when there is none of them: a session that has none has no Wayland display to offer.
+const char* DisplayDrivers() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const bool wayland =
+      set("XDG_RUNTIME_DIR") || set("WAYLAND_SOCKET") || (display != nullptr && display[0] == '/');
+  return wayland ? "x11,wayland" : "x11";
 }
 
 bool InvisibleDriver(const char* name) {
@@ -276,7 +291,7 @@ SdlMachine::~SdlMachine() {
 bool SdlMachine::OpenDisplay(const SdlOptions& options) {
   // Without this SDL quietly falls back to an invisible driver when there is no display. The
   // environment variable still wins, so a test can ask for "dummy" on purpose.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, DisplayDrivers(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !VideoDriverAsked()) return false;
 
@@ -325,7 +340,18 @@ bool SdlMachine::CreateWindowAndRenderer(const SdlOptions& options) {
 }
 
 void SdlMachine::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  // Without a sound card the game runs silent and says nothing; with one, a device that will not
+  // open is a fault the player should hear of.
+  QuietSoundProbe quiet;
+  const auto report = [&] {
+    if (!SoundCardPresent()) return;
+    std::fputs(quiet.Kept().c_str(), stderr);
+    std::fprintf(stderr, "sound: %s\n", SDL_GetError());
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    report();
+    return;
+  }
   SDL_AudioSpec want{};
   want.freq = SquareWaveSynth::kSampleRate;
   want.format = AUDIO_S16SYS;
@@ -336,6 +362,7 @@ void SdlMachine::OpenAudio() {
   SDL_AudioSpec have{};
   audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audioDevice_ == 0) {
+    report();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -621,6 +648,9 @@ void SdlMachine::EventLoop() {
     if (gStopSignal.load() != 0) RequestQuit();
     if (TakeFrame()) dirty_ = true;
     if (gamePaused_.load() != pauseShown_) dirty_ = true;
+    // Presents keep the display's pace on the monotonic clock; the blink and the cursor follow
+    // the game's clock, which stands still in a pause.
+    int64_t raw = RawMicros();
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
     int64_t waitUs = kIdleWakeUs;
@@ -628,14 +658,14 @@ void SdlMachine::EventLoop() {
     // hold the first real one back by a present's time.
     if (dirty_ && frameValid_) {
       const int64_t due = lastPresentUs_ + presentIntervalUs_;
-      if (now >= due) {
+      if (raw >= due) {
         Present(now);
         now = MonotonicMicros();
       } else {
-        waitUs = due - now;
+        waitUs = due - raw;
       }
     }
-    if (!dirty_) {
+    if (!dirty_ && !gamePaused_.load()) {
       const int64_t change = NextPhaseChangeUs(now);
       if (change >= 0) waitUs = std::min(waitUs, std::max<int64_t>(change - now, 0));
     }
@@ -880,7 +910,7 @@ bool SdlMachine::ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int
 
 void SdlMachine::Present(int64_t nowUs) {
   dirty_ = false;
-  lastPresentUs_ = nowUs;
+  lastPresentUs_ = RawMicros();
   if (renderer_ == nullptr) return;
   PhasesAt(nowUs, shownBlink_, shownCursor_);
 

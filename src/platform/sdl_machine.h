@@ -135,6 +135,7 @@ class SdlMachine : public Machine {
   void ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest);
   bool DrawChangedRows(const SDL_Rect& dest);
   SDL_Texture* EnsureTarget(SDL_Texture*& texture, int width, int height);
+  // nowUs: the game time, whose blink and cursor phase it shows.
   void Present(int64_t nowUs);
   void SaveScreenshot();
   void WakeDisplay();
