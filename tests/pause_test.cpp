@@ -94,6 +94,8 @@ TEST(PauseOverlay, DimsThePictureAloneAndWritesTheWordInItsMiddle) {
     }
   }
   EXPECT_EQ(DimmedPixel(kPicture) & 0xFFFFFF, 0x3F0000u);
+  // In a format with its colour in the upper three bytes, the lowest one is what is kept.
+  EXPECT_EQ(DimmedPixel(0xAA5500FF, 0xFFFFFF00), 0x3F1F00FFu);
   // The word's own pixels, blown up to the scale that fills about a third of the width.
   int bits = 0;
   for (const char ch : std::string_view("PAUSED")) {

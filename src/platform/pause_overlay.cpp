@@ -10,12 +10,10 @@ namespace {
 
 constexpr std::string_view kWord = "PAUSED";
 constexpr int kGlyphWidth = 8, kGlyphHeight = 14;
-constexpr uint32_t kTextColour = 0xFFFFFF;
-constexpr uint32_t kShadowColour = 0x000000;
 
 // Paints the word's glyph pixels as blocks of scale x scale, the top-left corner at (left, top).
 void PaintWord(uint32_t* pixels, int width, int height, int pitch, int left, int top, int scale,
-               uint32_t colour) {
+               uint32_t colour, uint32_t colourBits) {
   for (std::size_t i = 0; i < kWord.size(); ++i) {
     const uint8_t* glyph = fonts::kText8x14[static_cast<unsigned char>(kWord[i])];
     for (int row = 0; row < kGlyphHeight; ++row) {
@@ -26,7 +24,7 @@ void PaintWord(uint32_t* pixels, int width, int height, int pitch, int left, int
         for (int y = std::max(y0, 0); y < std::min(y0 + scale, height); ++y) {
           uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
           for (int x = std::max(x0, 0); x < std::min(x0 + scale, width); ++x) {
-            line[x] = (line[x] & 0xFF000000u) | colour;
+            line[x] = (line[x] & ~colourBits) | (colour & colourBits);
           }
         }
       }
@@ -36,13 +34,14 @@ void PaintWord(uint32_t* pixels, int width, int height, int pitch, int left, int
 
 }  // namespace
 
-void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture) {
+void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture,
+                      OverlayFormat format) {
   const int x0 = std::max(picture.x, 0), y0 = std::max(picture.y, 0);
   const int x1 = std::min(picture.x + picture.width, width);
   const int y1 = std::min(picture.y + picture.height, height);
   for (int y = y0; y < y1; ++y) {
     uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = x0; x < x1; ++x) line[x] = DimmedPixel(line[x]);
+    for (int x = x0; x < x1; ++x) line[x] = DimmedPixel(line[x], format.colourBits);
   }
   // The word spans about a third of the picture's width, whatever the window's size.
   const int wordWidth = static_cast<int>(kWord.size()) * kGlyphWidth;
@@ -50,8 +49,9 @@ void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, Pictur
   const int left = picture.x + (picture.width - wordWidth * scale) / 2;
   const int top = picture.y + (picture.height - kGlyphHeight * scale) / 2;
   const int shadow = std::max(1, scale / 2);
-  PaintWord(pixels, width, height, pitch, left + shadow, top + shadow, scale, kShadowColour);
-  PaintWord(pixels, width, height, pitch, left, top, scale, kTextColour);
+  PaintWord(pixels, width, height, pitch, left + shadow, top + shadow, scale, format.black,
+            format.colourBits);
+  PaintWord(pixels, width, height, pitch, left, top, scale, format.white, format.colourBits);
 }
 
 }  // namespace zorbik

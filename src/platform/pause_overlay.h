@@ -12,13 +12,26 @@ struct PictureArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// pixels: rows of 0xXXRRGGBB, pitch pixels apart (the top byte is left as it was).
-void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture);
+// A 32-bit pixel format whose colour channels are whole bytes: which bits hold colour (the rest,
+// alpha or padding, is kept), and the word's colours in it.
+struct OverlayFormat {
+  uint32_t colourBits = 0x00FFFFFF;
+  uint32_t white = 0x00FFFFFF;
+  uint32_t black = 0;
+};
 
-// The dimmed shade of one pixel: every channel at three eighths.
-constexpr uint32_t DimmedPixel(uint32_t pixel) {
-  return (pixel & 0xFF000000u) | ((pixel >> 16 & 0xFF) * 3 / 8) << 16 |
-         ((pixel >> 8 & 0xFF) * 3 / 8) << 8 | (pixel & 0xFF) * 3 / 8;
+// pixels: rows of 32-bit pixels, pitch pixels apart.
+void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture,
+                      OverlayFormat format = {});
+
+// The dimmed shade of one pixel: every colour channel at three eighths.
+constexpr uint32_t DimmedPixel(uint32_t pixel, uint32_t colourBits = 0x00FFFFFF) {
+  uint32_t out = pixel & ~colourBits;
+  for (int shift = 0; shift < 32; shift += 8) {
+    if ((colourBits >> shift & 0xFF) == 0) continue;
+    out |= ((pixel >> shift & 0xFF) * 3 / 8) << shift;
+  }
+  return out;
 }
 
 }  // namespace zorbik
