@@ -9,8 +9,15 @@ source "$(dirname "$0")/lib.sh"
 title_shown() { [ "$(pixel "$1" 100 300)" = "srgb(170,0,0)" ]; }
 # The form's title unrolls from its last letter: the S in column 35 comes last (yellow).
 form_ready() { colours_in "$1" 8x14+272+56 | grep -qi '^#FFFF55$'; }
-# The speed field (column 42, row 10) holds the 9 typed after the name's Enter.
-speed_typed() { colours_in "$1" 8x14+328+126 | grep -qi '^#FFFFFF$'; }
+# The speed answered: its field (column 42, row 10) and the sound field below it (row 12) are
+# white on blue and nothing else (the box's white frame on its way out, and the backdrop, hold
+# red or black as well).
+field_cell() { [ "$(colours_in "$1" "$2" | tr 'a-f' 'A-F' | grep -v -e '^#0000AA$' -e '^#FFFFFF$')" = "" ] &&
+  colours_in "$1" "$2" | grep -qi '^#0000AA$'; }
+speed_typed() {
+  field_cell "$1" 8x14+328+126 && colours_in "$1" 8x14+328+126 | grep -qi '^#FFFFFF$' &&
+    field_cell "$1" 8x14+328+154
+}
 # The name field's first ten cells (columns 42 to 51, row 8).
 NAME_CELLS=80x14+328+98
 
@@ -23,7 +30,7 @@ shoot_until title_shown
 xdotool key space
 SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until form_ready
 xdotool type --delay 120 Maximilian
-xdotool key Return 9
+xdotool key Return 9 Return
 SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until speed_typed
 convert "$SHOT" -crop "$NAME_CELLS" +repage "$WORK/slow.png"
 kill "$GAME_PID"
@@ -33,7 +40,7 @@ wait_exit 3000
 start_game
 wait_window
 shoot_until title_shown
-xdotool key --delay 20 space M a x i m i l i a n Return 9
+xdotool key --delay 20 space M a x i m i l i a n Return 9 Return
 SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until speed_typed
 convert "$SHOT" -crop "$NAME_CELLS" +repage "$WORK/fast.png"
 differ=$(compare -metric AE "$WORK/slow.png" "$WORK/fast.png" null: 2>&1)
