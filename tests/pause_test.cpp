@@ -1,9 +1,12 @@
 // The pause: the game's clock that stands still through it, the window's dimmed picture with its
 // word, and the game on both machines paused in the middle of its waits and tones.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "platform/sdl_machine.h"
 #include "play/meanies.h"
 #include "screens/signin.h"
+#include "temp_cwd.h"
 #include "timing/calibration.h"
 #include "timing/timer.h"
 
@@ -281,6 +285,82 @@ TEST(PausedDesktop, TheGameHoldsAtItsNextBlockingCall) {
   player.join();
   EXPECT_TRUE(heldEveryTime);
   EXPECT_EQ(passed.load(), 3);
+}
+
+// SDL's invisible display, for the length of a test: a window whose events the test sends.
+class InvisibleDisplay {
+ public:
+  InvisibleDisplay() {
+    if (const char* old = std::getenv("SDL_VIDEODRIVER")) previous_ = old;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  ~InvisibleDisplay() {
+    if (previous_.empty()) {
+      unsetenv("SDL_VIDEODRIVER");
+    } else {
+      setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string previous_;
+};
+
+void SendKey(SDL_Keycode key, SDL_Scancode scancode, const char* text, bool repeat = false) {
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.state = SDL_PRESSED;
+  down.key.repeat = repeat ? 1 : 0;
+  down.key.keysym.sym = key;
+  down.key.keysym.scancode = scancode;
+  SDL_PushEvent(&down);
+  if (text != nullptr) {
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", text);
+    SDL_PushEvent(&typed);
+  }
+}
+
+void SendKeyUp(SDL_Keycode key, SDL_Scancode scancode) {
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.state = SDL_RELEASED;
+  up.key.keysym.sym = key;
+  up.key.keysym.scancode = scancode;
+  SDL_PushEvent(&up);
+}
+
+// The Pause key holds the game at its read; in the pause Shift and F12 keep it, the next key
+// ends it and is swallowed with its text and its repeats, and the key after that reaches the game.
+TEST(PausedDesktop, TheKeyThatResumesNeverReachesTheGame) {
+  InvisibleDisplay display;
+  TempCwd cwd;  // F12 saves its picture here
+  SdlMachine machine(SdlOptions{.window = true, .audio = false});
+  ASSERT_TRUE(machine.DisplayPresent());
+  Console console(machine);
+  Surface surface([&] { console.ShowBlankScreen(); });
+  machine.Attach(surface, console);
+  console.SetTextMode();
+  std::thread player([&] {
+    while (!machine.GamePaused()) std::this_thread::yield();
+    SendKey(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, nullptr);
+    SendKey(SDLK_F12, SDL_SCANCODE_F12, nullptr);
+    SendKey(SDLK_x, SDL_SCANCODE_X, "x");
+    SendKey(SDLK_x, SDL_SCANCODE_X, "x", true);
+    SendKeyUp(SDLK_x, SDL_SCANCODE_X);
+    SendKeyUp(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
+    SendKey(SDLK_y, SDL_SCANCODE_Y, "y");
+  });
+  std::vector<int> codes;
+  machine.Run([&] {
+    SendKey(SDLK_PAUSE, SDL_SCANCODE_PAUSE, nullptr);
+    codes.push_back(machine.ReadKeyCode());
+    return 0;
+  });
+  player.join();
+  EXPECT_EQ(codes, std::vector<int>{'y'});
+  EXPECT_TRUE(std::filesystem::exists("zorbik-0001.png")) << "F12 worked in the pause";
 }
 
 }  // namespace
