@@ -95,7 +95,7 @@ TEST(StartUp, WithoutADisplayPrintsGraphicsErrorAndShowsNoTitle) {
   testing::internal::CaptureStdout();
   const int code = p.Run();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1) << "a game that never started is no success";
   EXPECT_EQ(out, "Graphics error\n");
   EXPECT_FALSE(p.surface.GraphicsShown());
   for (int row = 1; row <= kRows; ++row) {
