@@ -114,6 +114,9 @@ struct Game {
   int16_t TrailSteps = 0;
   int16_t TurnCount = 0;
   std::vector<TrailPoint> TurnList;  // grows past the seven points a trail usually needs
+  // Where the trail's first step ended. A turn made right after that step keeps no corner, so
+  // taking the trail away cannot find the step's end from the turn list alone.
+  TrailPoint FirstStepEnd;
 
   // Collision detection.
   int16_t SampleCount = 0, NextSampleStep = 1;
