@@ -1,4 +1,5 @@
 // The player has been zapped: the burst, the trail taken away, one life less.
+#include <cstdlib>
 #include <string>
 
 #include "levels/levels.h"
@@ -47,10 +48,13 @@ void RemoveTrail(Game& g) {
   TrailPoint& start = g.TurnList[0];
   const TrailPoint& next = g.TurnList[1];
   const TrailPoint old = start;
-  if (next.x != start.x && next.y != start.y) {
+  const TrailPoint end = g.FirstStepEnd;
+  const bool oneStep = (end.x == start.x && std::abs(end.y - start.y) == 3) ||
+                       (end.y == start.y && std::abs(end.x - start.x) == 4);
+  if (next.x != start.x && next.y != start.y && oneStep) {
     // A turn right after the first step kept no corner: the second point lies off the step's
     // line, and moving towards it would take away a slanting line that was never laid.
-    start = g.FirstStepEnd;
+    start = end;
   } else {
     if (start.y > next.y) start.y = static_cast<int16_t>(start.y - 3);
     if (start.y < next.y) start.y = static_cast<int16_t>(start.y + 3);
