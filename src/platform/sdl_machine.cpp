@@ -918,8 +918,9 @@ void SdlMachine::SaveScreenshot() {
   SDL_Surface* shot = SDL_ConvertSurfaceFormat(canvas, SDL_PIXELFORMAT_RGB24, 0);
   SDL_FreeSurface(canvas);
   if (shot == nullptr) return;
-  const std::string name = NextScreenshotName(std::filesystem::current_path());
-  IMG_SavePNG(shot, name.c_str());
+  const std::filesystem::path dir =
+      screenshotDir_.empty() ? std::filesystem::current_path() : screenshotDir_;
+  IMG_SavePNG(shot, (dir / NextScreenshotName(dir)).c_str());
   SDL_FreeSurface(shot);
   dirty_ = true;
 }
