@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/sdl_icon.h"
 
 namespace zorbik {
 namespace {
@@ -318,6 +319,7 @@ bool SdlMachine::CreateWindowAndRenderer(const SdlOptions& options) {
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  SetGameIcon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   return renderer_ != nullptr;
