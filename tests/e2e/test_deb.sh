@@ -58,7 +58,7 @@ depends=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $depends"
 declared=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep . | sort -u)
 needed=$(objdump -p "$GAME" | awk '$1 == "NEEDED" {print $2}' | while read -r lib; do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && $NF ~ /^\// {print $NF; exit}')
+  path=$(ldd "$GAME" | awk -v l="$lib" '$1 == l && $3 ~ /^\// {print $3; exit}')
   [ -n "$path" ] || fail "no $lib on this machine"
   dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path"
 done | cut -d: -f1 | sort -u)
