@@ -20,8 +20,8 @@ title_shown() {
 }
 
 # 1. The package.
-cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
-  >"$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log" >&2; fail "cpack failed"; }
+cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 ||
+  { cat "$WORK/cpack.log" >&2; fail "cpack failed"; }
 DEB=$(ls "$WORK"/pkg/zorbik_*.deb 2>/dev/null | head -n1)
 [ -n "$DEB" ] || fail "no .deb made"
 echo "package: $(basename "$DEB")"
