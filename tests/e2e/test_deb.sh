@@ -103,31 +103,46 @@ wait_exit 3000
 [ "$GAME_RC" -eq 0 ] || fail "Esc on the title: exit code $GAME_RC"
 [ -f "$GAME_DIR/zorbik.scr" ] || fail "from a terminal, no zorbik.scr in the current directory"
 
-# 4. As the menu entry starts it: its Exec line, from the home folder.
+# 4. As the menu entry starts it: its Exec line, from the home folder. Sets GAME_PID and
+# GAME_DIR (where the screenshots should land: $1).
 exec_line=$(sed -n 's/^Exec=//p' "$ROOT/usr/share/applications/zorbik.desktop")
 exec_path=${exec_line%% *}
 case $exec_path in
   /*) ;;
   *) fail "Exec names no absolute path: $exec_line" ;;
 esac
+start_from_menu() {
+  GAME_DIR=$1
+  (cd "$HOME" && exec "$ROOT$exec_path") >"$WORK/menu.stdout" 2>"$WORK/menu.stderr" &
+  GAME_PID=$!
+}
+# Title up, F12 into the folder named, Esc; the scores in the folder named.
+play_from_menu() {
+  local shots=$1 scores=$2
+  start_from_menu "$shots"
+  wait_window
+  shoot_until title_shown
+  echo "installed game, menu entry: title shown, screenshot in ${shots#"$WORK"/}"
+  xdotool key Escape
+  wait_exit 3000
+  [ "$GAME_RC" -eq 0 ] || fail "menu start, Esc: exit code $GAME_RC"
+  [ -s "$scores/zorbik.scr" ] || fail "from the menu, no zorbik.scr in ${scores#"$WORK"/}"
+  [ ! -e "$HOME/zorbik.scr" ] || fail "from the menu, zorbik.scr landed in the home folder"
+}
+
+# The usual desktop: no XDG variables, a Pictures folder named in user-dirs.dirs.
 export HOME=$WORK/home
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME/.config" "$HOME/Bilder"
 # shellcheck disable=SC2016
 echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$HOME/.config/user-dirs.dirs"
-GAME_DIR=$HOME/Bilder
-(cd "$HOME" && exec "$ROOT$exec_path") >"$WORK/menu.stdout" 2>"$WORK/menu.stderr" &
-GAME_PID=$!
-wait_window
-shoot_until title_shown
-echo "installed game, menu entry: title shown in Pictures as $(basename "$SHOT")"
-xdotool key Escape
-wait_exit 3000
-[ "$GAME_RC" -eq 0 ] || fail "menu start, Esc: exit code $GAME_RC"
-[ -s "$HOME/.local/share/zorbik/zorbik.scr" ] ||
-  fail "from the menu, no zorbik.scr in ~/.local/share/zorbik"
-[ ! -e "$HOME/zorbik.scr" ] || fail "from the menu, zorbik.scr landed in the home folder"
-ls "$HOME"/zorbik-*.png >/dev/null 2>&1 && fail "from the menu, a screenshot landed in the home folder"
-[ -s "$WORK/menu.stderr" ] && { cat "$WORK/menu.stderr" >&2; }
+play_from_menu "$HOME/Bilder" "$HOME/.local/share/zorbik"
+ls "$HOME"/zorbik-*.png >/dev/null 2>&1 && fail "a screenshot landed in the home folder"
+
+# XDG_DATA_HOME set, to a folder not there yet; no user-dirs.dirs, so pictures go home.
+export HOME=$WORK/home2 XDG_DATA_HOME=$WORK/xdg-data
+mkdir -p "$HOME"
+play_from_menu "$HOME" "$XDG_DATA_HOME/zorbik"
+[ ! -e "$HOME/.local" ] || fail "with XDG_DATA_HOME set, ~/.local was made"
 
 echo PASS
