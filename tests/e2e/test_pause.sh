@@ -31,6 +31,8 @@ white_pixels() {
 window_paused() {
   [ "$(pixel "$1" $WIN_PANEL_X $WIN_PANEL_Y)" = "srgb(63,0,0)" ] && [ "$(white_pixels "$1")" -gt 2000 ]
 }
+# Any picture: the word is there (nothing else in a dimmed picture is pure white).
+window_word() { [ "$(white_pixels "$1")" -gt 2000 ]; }
 window_running() { [ "$(pixel "$1" $WIN_PANEL_X $WIN_PANEL_Y)" = "srgb(170,0,0)" ]; }
 
 # Takes window shots until one passes the check named in $1.
@@ -110,5 +112,71 @@ xdotool key s
 window_until window_running
 expect_exit_on_escape
 echo "the resuming s never reached the game"
+
+# 3. The speaker in a pause, recorded by SDL's disk driver (48 kHz, signed 16-bit, mono). The
+# title rises on 21 sounding rows of 30 ms, the sign-in's backdrop on 21 of 50 ms, and its title
+# unrolls with 12 clicks of 20 ms: 1920 ms of tone (the driver plays up to a tenth short). A
+# pause in the middle of the backdrop's rows is silence in the recording, and the rows after it
+# sound on.
+start_game_recording() {
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/speaker.raw" start_game
+}
+# The backdrop's top row, the yellow date on red, has risen to between rows 6 and 18: the first
+# column's yellow pixels start between y 70 and 252.
+sliding() {
+  local top
+  top=$(convert "$1" -crop 8x350+0+0 +repage -fill black +opaque '#FFFF55' -format '%@' info: \
+    2>/dev/null | sed -n 's/^[0-9]*x[0-9]*+[0-9]*+\([0-9]*\)$/\1/p')
+  [ -n "$top" ] && [ "$top" -ge 70 ] && [ "$top" -le 252 ]
+}
+form_ready() { colours_in "$1" 8x14+272+56 | grep -qi '^#FFFF55$'; }
+recorded() { stat -c %s "$WORK/speaker.raw" 2>/dev/null || echo 0; }
+
+start_game_recording
+wait_window
+shoot_until title_shown
+xdotool key space
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until sliding
+xdotool key Pause
+window_until window_word
+# Hold the pause while the device plays a second (96000 bytes) of it.
+from=$(recorded)
+deadline=$(($(now_ms) + 10000))
+until [ $(($(recorded) - from)) -ge 96000 ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the recording stopped growing"
+  sleep 0.05
+done
+pause_bytes=$(($(recorded) - from))
+xdotool key q
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until form_ready
+kill "$GAME_PID"
+wait_exit 3000
+python3 - "$WORK/speaker.raw" "$pause_bytes" <<'PY' || fail "the pause did not silence the slide's tones"
+import sys
+from array import array
+
+samples = array("h")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+if sys.byteorder != "little":
+    samples.byteswap()
+rate = 48000
+held = int(sys.argv[2]) // 2  # samples the device played while the pause was held, at least
+sounding = [i for i, v in enumerate(samples) if v != 0]
+if not sounding:
+    sys.exit("silence throughout")
+first, last = sounding[0], sounding[-1]
+# The longest silence between the first and the last sounding sample; a square wave is never 0.
+gap, run = 0, 0
+for v in samples[first:last + 1]:
+    run = run + 1 if v == 0 else 0
+    gap = max(gap, run)
+tones_ms = len(sounding) * 1000 / rate
+print(f"silence of {gap * 1000 / rate:.0f} ms among the tones (the pause held for at least "
+      f"{held * 1000 / rate:.0f} ms); the tones sound {tones_ms:.0f} ms of 1920")
+ok = gap >= held and 1600 <= tones_ms <= 2000
+sys.exit(0 if ok else "no pause-long silence, or the tones not their length")
+PY
+echo "the pause silenced the slide's tones, which sounded their length around it"
 
 echo PASS
