@@ -423,6 +423,19 @@ TEST_F(ScoreDiskTest, ALinkToAnEndlessDeviceReadsOneRowOfNulsAndIsNotReplaced) {
   EXPECT_TRUE(fs::is_symlink(kScoreFile));
 }
 
+// A pipe with no one at the other end reads as an empty file and is never written.
+TEST_F(ScoreDiskTest, APipeInThePlaceOfTheFileNeitherHangsNorIsReplaced) {
+  ASSERT_EQ(mkfifo(kScoreFile, 0644), 0);
+  const Table loaded = Load();
+  for (const HighScoreEntry& row : loaded) {
+    EXPECT_EQ(row.Name, "");
+    EXPECT_EQ(row.Score, 0);
+  }
+  Save(newTable);
+  EXPECT_TRUE(fs::is_fifo(kScoreFile));
+  EXPECT_EQ(Listing(), std::set<std::string>{kScoreFile});
+}
+
 TEST_F(ScoreDiskTest, AHugeFileIsReadOnlyAsFarAsTwentyOneLinesCanNeed) {
   constexpr off_t kHuge = 100 << 20;
   const struct {
