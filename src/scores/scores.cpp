@@ -166,7 +166,8 @@ void LoadScores(Game& g) {
   }
 }
 
-// The file is always the old table or the new one, never a part of either (see ReplaceFile).
+// The file is always the old table or the new one, never a part of either, except where a
+// read-only directory leaves no way but to write it in place (see ReplaceFile).
 void SaveScores(Game& g) {
   std::string text;
   for (const HighScoreEntry& row : g.HighScoreTable) {
