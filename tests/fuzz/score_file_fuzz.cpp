@@ -59,10 +59,17 @@ class Workplace {
                                            : std::filesystem::temp_directory_path();
     std::string dir = (base / "zorbik-fuzz-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) std::abort();
+    path_ = dir;
     dir_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     home_ = open(".", O_RDONLY | O_DIRECTORY);
     if (dir_ < 0 || home_ < 0) std::abort();
   }
+  ~Workplace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Workplace(const Workplace&) = delete;
+  Workplace& operator=(const Workplace&) = delete;
   void Enter() const {
     if (fchdir(dir_) != 0) std::abort();
   }
@@ -71,6 +78,7 @@ class Workplace {
   }
 
  private:
+  std::filesystem::path path_;
   int dir_ = -1, home_ = -1;
 };
 
