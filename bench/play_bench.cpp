@@ -23,9 +23,10 @@ struct BenchGame : GameFixture {
   }
 };
 
-// A fresh red area with a straight cut at x: at 300 the fill takes about half of it; at 320 the
-// cut ties and seeds on the trail itself, so nothing but the seed pixel is filled and what is
-// left is the capture's own work (the erase, the Blue trail, the probes, the grid, the HUD).
+// A fresh red area with a straight cut at x: at 300 the fill takes about half of it; at 40 the
+// cut runs down the red area's edge and parts nothing, so nothing is filled and what is left is
+// the capture's own work (the erase, the Blue trail, the probes, weighing the parts, the grid,
+// the HUD).
 void CaptureAt(benchmark::State& state, int16_t x) {
   BenchGame b;
   Game& g = b.game;
@@ -49,13 +50,13 @@ void BM_CaptureHalfTheField(benchmark::State& state) {
   CaptureAt(state, 300);
 }
 void BM_CaptureWithoutFill(benchmark::State& state) {
-  CaptureAt(state, 320);
+  CaptureAt(state, 40);
 }
 BENCHMARK(BM_CaptureHalfTheField)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureWithoutFill)->Unit(benchmark::kMicrosecond);
 
-// A trail of eight points, more than the seed rules know: the capture weighs the two regions
-// the trail parts before it fills the smaller.
+// A trail of eight points, more than the seed rules know: the capture fills the smaller of the
+// two parts it weighs.
 void BM_CaptureOfEightPoints(benchmark::State& state) {
   BenchGame b;
   Game& g = b.game;

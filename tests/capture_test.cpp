@@ -44,9 +44,9 @@ struct Field : GameFixture {
     CaptureRegion(game);
   }
 
-  // A vertical cut at x 320 with nothing beside it ties and seeds on the trail itself: it fills
-  // a single pixel off the grid, so the coverage is that of the grid as it was.
-  void CaptureWithoutFill() { Capture({{320, 324}, {320, 27}}); }
+  // A cut down the red area's left edge parts no ground from the rest, so it claims nothing; its
+  // line misses the grid, and the coverage is that of the grid as it was.
+  void CaptureWithoutFill() { Capture({{40, 324}, {40, 27}}); }
 
   // The first `count` points of the coverage grid, row by row, made not red.
   void CoverGridPoints(int count) {
@@ -79,6 +79,39 @@ struct SideCase {
   Point filled, unfilled;
 };
 
+// Before a straight cut right across the field: ground on the larger side, far from the cut and
+// never on the probes' row or column nor on a point looked at, painted Green until both sides
+// hold as much red. With the parts equal, only the seed rules decide which one is filled.
+void EqualizeSides(Field& f, const SideCase& c) {
+  const Point a = c.trail[0], b = c.trail[1];
+  const bool vertical = a.x == b.x;
+  const int line = vertical ? a.x : a.y;
+  const int probes = vertical ? (a.y + b.y) / 2 : (a.x + b.x) / 2;
+  long red[2] = {0, 0};
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      const int across = vertical ? x : y;
+      if (f.At(x, y) == Red && std::abs(across - line) > 1) ++red[across > line ? 1 : 0];
+    }
+  }
+  const bool far = red[1] > red[0];  // the larger side lies beyond the line
+  long surplus = std::labs(red[1] - red[0]);
+  const int first = vertical ? (far ? 600 : 40) : (far ? 321 : 30);
+  const int step = far ? -1 : 1;
+  const int alongEnd = vertical ? 321 : 600;
+  f.surface.SetDrawMode(Copy);
+  for (int across = first; surplus > 0; across += step) {
+    for (int along = vertical ? 30 : 40; along <= alongEnd && surplus > 0; ++along) {
+      const int x = vertical ? across : along, y = vertical ? along : across;
+      const bool looked =
+          (x == c.filled.x && y == c.filled.y) || (x == c.unfilled.x && y == c.unfilled.y);
+      if (along == probes || looked || f.At(x, y) != Red) continue;
+      f.surface.PlotPixel(x, y, Green);
+      --surplus;
+    }
+  }
+}
+
 class CaptureSideTest : public CaptureTest, public ::testing::WithParamInterface<SideCase> {};
 
 TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
@@ -86,6 +119,7 @@ TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
   g.surface.SetDrawMode(Copy);
   for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, Green);
   for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, Green);
+  if (c.trail.size() == 2) EqualizeSides(f, c);
   Capture(c.trail);
   EXPECT_TRUE(Filled(c.filled)) << "colour " << At(c.filled.x, c.filled.y);
   EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), Red);
@@ -125,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {150, 250},
                  {400, 100}},
         SideCase{"StairOfFivePoints",
-                 {{100, 324}, {100, 150}, {200, 150}, {200, 60}, {604, 60}},
+                 {{400, 324}, {400, 200}, {500, 200}, {500, 100}, {604, 100}},
                  {},
                  {},
-                 {400, 250},
-                 {150, 100}},
+                 {550, 250},
+                 {300, 100}},
         SideCase{"SixPoints",
                  {{100, 324}, {100, 150}, {200, 150}, {200, 249}, {300, 249}, {300, 324}},
                  {},
@@ -275,15 +309,128 @@ INSTANTIATE_TEST_SUITE_P(
         StairCase{"BesideAnEarlierCut", 280, true, 3, true, 25, 0, 200, {240, 200}, {450, 200}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CaptureTest, VerticalTieAt320SeedsOnTheCutItself) {
-  CaptureWithoutFill();
-  // The seed lands on the Blue trail, so only the seed pixel takes the fill.
-  EXPECT_NE(At(320, 175), Blue);
-  EXPECT_NE(At(320, 175), Red);
-  EXPECT_EQ(At(319, 175), Blue);
-  EXPECT_EQ(At(321, 175), Blue);
-  EXPECT_EQ(At(316, 175), Red);
-  EXPECT_EQ(At(324, 175), Red);
+// Cuts made with the keys, each from the lane where its trail leaves the frame (or an earlier
+// line), weighed by the red ground before and after.
+struct Leg {
+  Direction direction;
+  int steps;  // 0: on until the open trail closes, or to the frame lane when none is open
+};
+
+struct CutCase {
+  const char* name;
+  std::vector<Leg> before;  // from the start point to where the cut begins, captures and all
+  std::vector<Leg> cut;
+  bool partsAnything;      // false: the trail hugs the edge and parts no ground from the rest
+  Point filled, unfilled;  // when it parts some: a point of the smaller part, one of the larger
+  int bandX, bandY;        // when it parts none: red is lost only left of bandX or above bandY
+};
+
+void Drive(StairField& f, const std::vector<Leg>& legs) {
+  Game& g = f.game;
+  for (const Leg& leg : legs) {
+    if (leg.steps > 0) {
+      f.Go(leg.direction, leg.steps);
+    } else if (g.TrailSteps == 0) {
+      Steer(g, leg.direction);
+    } else {
+      // One step at a time, so that the look afterwards sees the capture's own work.
+      f.Go(leg.direction, 1);
+      while (g.TrailSteps > 0 && g.PlayerX != g.TargetX && g.PlayerY != g.TargetY) {
+        f.machine.Type({'x'});
+        MovePlayer(g);
+        f.console.ReadKeyCode();
+      }
+    }
+  }
+}
+
+class SmallerPartTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(SmallerPartTest, ClaimsTheSmallerPart) {
+  const CutCase& c = GetParam();
+  StairField f;
+  Drive(f, c.before);
+  ASSERT_EQ(f.game.TrailSteps, 0);
+  const long redBefore = f.Count(true);
+  const auto before = f.surface.Pixels();
+  Drive(f, c.cut);
+  ASSERT_EQ(f.game.TrailSteps, 0) << "the cut was not closed";
+  const long redAfter = f.Count(true);
+  // Never more than half of the red ground, and never all of it.
+  EXPECT_GE(redAfter, redBefore / 2);
+  EXPECT_GT(redAfter, 0);
+  if (c.partsAnything) {
+    EXPECT_TRUE(f.Filled(c.filled)) << "colour " << f.At(c.filled.x, c.filled.y);
+    EXPECT_EQ(f.At(c.unfilled.x, c.unfilled.y), Red);
+    return;
+  }
+  // Nothing is claimed: the only red lost is under the trail itself, along the edge.
+  EXPECT_EQ(f.game.Coverage, 0);
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      if (before[static_cast<std::size_t>(y) * kSurfaceWidth + x] != Red || f.At(x, y) == Red)
+        continue;
+      ASSERT_TRUE(x < c.bandX || y < c.bandY) << x << "," << y << " shows " << f.At(x, y);
+    }
+  }
+}
+
+constexpr Direction kUp = Direction::Up, kDown = Direction::Down, kLeft = Direction::Left,
+                    kRight = Direction::Right;
+// From the start point round the left strip to the top lane, then along it to x 400.
+const std::vector<Leg> kTopAt400 = {{kLeft, 0}, {kUp, 0}, {kRight, (400 - 24) / 4}};
+const std::vector<Leg> kTopAt200 = {{kLeft, 0}, {kUp, 0}, {kRight, (200 - 24) / 4}};
+// Up the left lane to y 174.
+const std::vector<Leg> kLeftAt174 = {{kLeft, 0}, {kUp, (327 - 174) / 3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, SmallerPartTest,
+    ::testing::Values(
+        // Onto the red area and a turn at the first step there, which records no corner.
+        CutCase{"TopTurnRight", kTopAt400, {{kDown, 3}, {kRight, 0}}, false, {}, {}, 0, 33},
+        CutCase{"TopTurnLeft", kTopAt400, {{kDown, 3}, {kLeft, 0}}, false, {}, {}, 0, 33},
+        CutCase{"LeftTurnDown", kLeftAt174, {{kRight, 4}, {kDown, 0}}, false, {}, {}, 44, 0},
+        CutCase{"LeftTurnUp", kLeftAt174, {{kRight, 4}, {kUp, 0}}, false, {}, {}, 44, 0},
+        // Four corners down from the top: the six-point rule.
+        CutCase{"StaircaseOfFourCorners",
+                kTopAt200,
+                {{kDown, 20}, {kRight, 10}, {kDown, 20}, {kRight, 10}, {kDown, 0}},
+                true,
+                {100, 200},
+                {500, 200},
+                0,
+                0},
+        // A cut right across at y 240 claims the ground below it; then a long leg just above
+        // that line, 3 pixels off it, and a staircase of corners up to the top.
+        CutCase{"LongLegAboveAnEarlierLine",
+                {{kLeft, 0}, {kUp, (327 - 240) / 3}, {kRight, 0}, {kUp, 1}},
+                {{kLeft, 101},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 0}},
+                true,
+                {100, 100},
+                {400, 100},
+                0,
+                0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, VerticalTieAt320FillsTheFirstOfTwoEqualParts) {
+  // The rules seed on the Blue line itself; the two sides hold the same red, and the fill takes
+  // the first of them, whole, leaving the line and the other side as they were.
+  Capture({{320, 324}, {320, 27}});
+  const int fill = At(100, 175);
+  ASSERT_NE(fill, Red);
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      const int expected = x < 319 ? fill : x <= 321 ? Blue : Red;
+      ASSERT_EQ(At(x, y), expected) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
@@ -300,13 +447,19 @@ TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
   EXPECT_FALSE(g.Zapped);
 }
 
-TEST_F(CaptureTest, SeedOffTheSurfaceFillsNothing) {
-  // The six-point rule sends this trail's seed below the screen.
+TEST_F(CaptureTest, SeedOffTheSurfaceFillsTheSmallerPartInstead) {
+  // The six-point rule sends this trail's seed below the screen; the box it cuts out of the
+  // bottom edge is the smaller part.
   Capture({{400, 324}, {400, 300}, {500, 300}, {500, 321}, {560, 321}, {560, 324}});
+  const int fill = At(450, 310);
+  ASSERT_NE(fill, Red);
+  ASSERT_NE(fill, Blue);
   for (int y = 30; y <= 321; ++y) {
     for (int x = 40; x <= 600; ++x) {
       const int colour = At(x, y);
-      ASSERT_TRUE(colour == Red || colour == Blue) << x << "," << y << " shows " << colour;
+      if (colour == Blue) continue;
+      const bool inBox = x > 401 && x < 499 && y > 301;
+      ASSERT_EQ(colour, inBox ? fill : Red) << x << "," << y;
     }
   }
 }
@@ -478,7 +631,7 @@ TEST_F(CaptureTest, HudNumbersLeaveNoTraceOfTheOldOnes) {
   CoverGridPoints(1100);
   CaptureWithoutFill();
   CoverGridPoints(1217);
-  Capture({{320, 324}, {320, 27}});
+  CaptureWithoutFill();
   ASSERT_EQ(g.CoverageText, "40");
   ASSERT_EQ(g.ScoreText, "400");
 
