@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "game_fixture.h"
@@ -418,6 +419,48 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Wandering cuts of many corners from a fixed random script: every capture keeps at least half
+// of the red ground it found, and never takes all of it.
+TEST(CaptureProperty, NeverClaimsMoreThanHalfNorAll) {
+  int captures = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    StairField f;
+    Game& g = f.game;
+    std::minstd_rand random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int16_t lives = g.Lives;
+    Direction heading = Direction::Up;
+    for (int cut = 0; cut < 4 && g.Lives == lives; ++cut) {
+      const long redBefore = f.Count(true);
+      bool closed = false;
+      for (int leg = 0; leg < 30 && !closed && g.Lives == lives; ++leg) {
+        // Never back the way it came: that is a zap, not a cut.
+        const bool vertical = heading == Direction::Up || heading == Direction::Down;
+        if (leg > 0 || cut > 0) {
+          heading = vertical ? (pick(2) ? Direction::Left : Direction::Right)
+                             : (pick(2) ? Direction::Up : Direction::Down);
+        }
+        const bool open = g.TrailSteps > 0;
+        for (int step = 0, steps = 1 + pick(25); step < steps; ++step) {
+          f.Go(heading, 1);
+          if (g.Lives != lives) break;  // the marker crossed the samples of its own trail
+          if (open && g.TrailSteps == 0) {
+            closed = true;
+            break;
+          }
+          if (g.PlayerX == g.TargetX || g.PlayerY == g.TargetY) break;
+        }
+      }
+      if (!closed || g.Lives != lives) break;
+      ++captures;
+      const long redAfter = f.Count(true);
+      EXPECT_GE(redAfter, redBefore / 2) << "seed " << seed << ", cut " << cut;
+      EXPECT_GT(redAfter, 0) << "seed " << seed << ", cut " << cut;
+    }
+  }
+  EXPECT_GE(captures, 30);
+}
 
 TEST_F(CaptureTest, VerticalTieAt320FillsTheFirstOfTwoEqualParts) {
   // The rules seed on the Blue line itself; the two sides hold the same red, and the fill takes
