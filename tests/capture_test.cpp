@@ -78,35 +78,47 @@ struct SideCase {
   std::vector<Point> trail;
   std::vector<Point> markLeft, markRight;  // probe points made not red before the cut
   Point filled, unfilled;
+  std::vector<Point> oldLine = {};  // an earlier line, drawn Blue first
 };
 
-// Before a straight cut right across the field: ground on the larger side, far from the cut and
-// never on the probes' row or column nor on a point looked at, painted Green until both sides
-// hold as much red. With the parts equal, only the seed rules decide which one is filled.
-void EqualizeSides(Field& f, const SideCase& c) {
-  const Point a = c.trail[0], b = c.trail[1];
-  const bool vertical = a.x == b.x;
-  const int line = vertical ? a.x : a.y;
-  const int probes = vertical ? (a.y + b.y) / 2 : (a.x + b.x) / 2;
+// Before a capture: ground of the larger of the two parts the trail will cut apart, painted Green
+// until both hold as much red, never on a point looked at nor on the probes' row or column. The
+// parts are found on a copy of the field with the trail drawn Blue, each flooded from a point of
+// its own. With the parts equal, only the seed rules decide which one is filled.
+void EqualizeParts(Field& f, const std::vector<Point>& trail, Point inA, Point inB, int probeRow,
+                   int probeColumn) {
+  Field copy;
+  Surface& c = copy.surface;
+  c.SetDrawMode(Copy);
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) c.PlotPixel(x, y, f.At(x, y));
+  }
+  c.SetColour(Blue);
+  c.SetPen(Solid, 0, 3);
+  for (std::size_t i = 1; i < trail.size(); ++i)
+    c.DrawLine(trail[i - 1].x, trail[i - 1].y, trail[i].x, trail[i].y);
+  c.SetFill(Solid, Yellow);
+  c.FloodFill(inA.x, inA.y, Blue);
+  c.SetFill(Solid, LightMagenta);
+  c.FloodFill(inB.x, inB.y, Blue);
   long red[2] = {0, 0};
-  for (int y = 30; y <= 321; ++y) {
-    for (int x = 40; x <= 600; ++x) {
-      const int across = vertical ? x : y;
-      if (f.At(x, y) == Red && std::abs(across - line) > 1) ++red[across > line ? 1 : 0];
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) {
+      if (f.At(x, y) != Red) continue;
+      if (c.Pixel(x, y) == Yellow) ++red[0];
+      if (c.Pixel(x, y) == LightMagenta) ++red[1];
     }
   }
-  const bool far = red[1] > red[0];  // the larger side lies beyond the line
+  ASSERT_GT(red[0], 0);
+  ASSERT_GT(red[1], 0);
+  const int larger = red[0] > red[1] ? Yellow : LightMagenta;
   long surplus = std::labs(red[1] - red[0]);
-  const int first = vertical ? (far ? 600 : 40) : (far ? 321 : 30);
-  const int step = far ? -1 : 1;
-  const int alongEnd = vertical ? 321 : 600;
   f.surface.SetDrawMode(Copy);
-  for (int across = first; surplus > 0; across += step) {
-    for (int along = vertical ? 30 : 40; along <= alongEnd && surplus > 0; ++along) {
-      const int x = vertical ? across : along, y = vertical ? along : across;
-      const bool looked =
-          (x == c.filled.x && y == c.filled.y) || (x == c.unfilled.x && y == c.unfilled.y);
-      if (along == probes || looked || f.At(x, y) != Red) continue;
+  for (int y = kSurfaceHeight - 1; y >= 0 && surplus > 0; --y) {
+    for (int x = kSurfaceWidth - 1; x >= 0 && surplus > 0; --x) {
+      const bool looked = (x == inA.x && y == inA.y) || (x == inB.x && y == inB.y);
+      if (looked || y == probeRow || x == probeColumn) continue;
+      if (c.Pixel(x, y) != larger || f.At(x, y) != Red) continue;
       f.surface.PlotPixel(x, y, Green);
       --surplus;
     }
@@ -118,9 +130,19 @@ class CaptureSideTest : public CaptureTest, public ::testing::WithParamInterface
 TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
   const SideCase& c = GetParam();
   g.surface.SetDrawMode(Copy);
+  g.surface.SetColour(Blue);
+  g.surface.SetPen(Solid, 0, 3);
+  for (std::size_t i = 1; i < c.oldLine.size(); ++i)
+    g.surface.DrawLine(c.oldLine[i - 1].x, c.oldLine[i - 1].y, c.oldLine[i].x, c.oldLine[i].y);
   for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, Green);
   for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, Green);
-  if (c.trail.size() == 2) EqualizeSides(f, c);
+  // Up to seven points the seed rules decide; give them parts of equal weight to decide between.
+  if (c.trail.size() <= 7) {
+    const Point a = c.trail.front(), b = c.trail.back();
+    const bool straight = c.trail.size() == 2;
+    EqualizeParts(f, c.trail, c.filled, c.unfilled, straight && a.x == b.x ? (a.y + b.y) / 2 : -1,
+                  straight && a.y == b.y ? (a.x + b.x) / 2 : -1);
+  }
   Capture(c.trail);
   EXPECT_TRUE(Filled(c.filled)) << "colour " << At(c.filled.x, c.filled.y);
   EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), Red);
@@ -152,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Probes(240, 175, 1, 12),
                  {500, 100},
                  {100, 100}},
+        // Non-red ground only beyond 60 pixels left of the cut still counts.
+        SideCase{"FarLeftProbes",
+                 {{400, 324}, {400, 27}},
+                 {{320, 175}, {322, 175}, {324, 175}, {326, 175}, {328, 175}, {330, 175}},
+                 {},
+                 {200, 100},
+                 {500, 100}},
         SideCase{"LShape", {{200, 324}, {200, 150}, {604, 150}}, {}, {}, {400, 250}, {100, 100}},
         SideCase{"UShapeOfFourPoints",
                  {{100, 324}, {100, 150}, {200, 150}, {200, 324}},
@@ -159,6 +188,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {150, 250},
                  {400, 100}},
+        // Taller than 100: the seed goes beside the last leg, left of it here.
+        SideCase{"FourPointsTallerThan100",
+                 {{200, 324}, {200, 200}, {300, 200}, {300, 27}},
+                 {},
+                 {},
+                 {100, 100},
+                 {450, 100}},
+        // An odd trail whose ends share a column or a row keeps the coordinate of the point
+        // before the end there: the seed lands on the trail's own Blue line and the first of the
+        // equal parts is filled. (The end's coordinate would seed the gap beside the earlier line,
+        // in the other part.)
+        SideCase{"OddEndsInOneColumn",
+                 {{500, 324}, {500, 250}, {300, 250}, {300, 150}, {500, 150}},
+                 {},
+                 {},
+                 {200, 100},
+                 {550, 100},
+                 {{500, 27}, {500, 150}}},
+        SideCase{"OddEndsInOneRow",
+                 {{604, 250}, {500, 250}, {500, 150}, {300, 150}, {300, 250}},
+                 {},
+                 {},
+                 {200, 100},
+                 {200, 300},
+                 {{36, 250}, {300, 250}}},
         SideCase{"StairOfFivePoints",
                  {{400, 324}, {400, 200}, {500, 200}, {500, 100}, {604, 100}},
                  {},
