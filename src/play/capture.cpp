@@ -116,8 +116,9 @@ class Regions {
       const uint8_t* row = pixels_ + static_cast<std::ptrdiff_t>(y) * kSurfaceWidth;
       for (int x = NextOpen(row, 0); x < kSurfaceWidth; x = NextOpen(row, x)) {
         const int end = NextBlue(row, x);
-        runs_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(end - 1),
-                         static_cast<int32_t>(runs_.size()), RedIn(row + x, end - x)});
+        runs_.push_back({static_cast<int16_t>(y), static_cast<int16_t>(x),
+                         static_cast<int16_t>(end - 1), static_cast<int32_t>(runs_.size()),
+                         RedIn(row + x, end - x), 0});
         x = end;
       }
       if (y > 0) JoinRows(previousRow, rowStart_[static_cast<std::size_t>(y)], runs_.size());
@@ -125,10 +126,7 @@ class Regions {
     }
     rowStart_[kSurfaceHeight] = runs_.size();
     // Every run adds its red to its region, which is named by its first run in raster order.
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-      const std::size_t root = Find(i);
-      if (root != i) runs_[root].red += runs_[i].red;
-    }
+    for (std::size_t i = 0; i < runs_.size(); ++i) runs_[Find(i)].regionRed += runs_[i].red;
   }
 
   // The region at (x, y), or -1 on Blue and off the surface.
@@ -142,27 +140,27 @@ class Regions {
     return -1;
   }
 
-  long RedOf(long region) const { return runs_[static_cast<std::size_t>(region)].red; }
+  long RedOf(long region) const { return runs_[static_cast<std::size_t>(region)].regionRed; }
 
-  // The first red pixel of a region in raster order. Only asked of a region with red in it.
+  // The first red pixel of a region in raster order, or its first pixel when it has no red.
   Point FirstRed(long region) {
-    int y = 0;
+    const Run& first = runs_[static_cast<std::size_t>(region)];
     for (std::size_t i = static_cast<std::size_t>(region); i < runs_.size(); ++i) {
-      while (rowStart_[static_cast<std::size_t>(y) + 1] <= i) ++y;
-      if (Find(i) != static_cast<std::size_t>(region)) continue;
-      const uint8_t* row = pixels_ + static_cast<std::ptrdiff_t>(y) * kSurfaceWidth;
+      if (runs_[i].red == 0 || Find(i) != static_cast<std::size_t>(region)) continue;
+      const uint8_t* row = pixels_ + static_cast<std::ptrdiff_t>(runs_[i].y) * kSurfaceWidth;
       for (int x = runs_[i].x0; x <= runs_[i].x1; ++x) {
-        if (row[x] == Red) return {x, y};
+        if (row[x] == Red) return {x, runs_[i].y};
       }
     }
-    return {runs_[static_cast<std::size_t>(region)].x0, 0};
+    return {first.x0, first.y};
   }
 
  private:
   struct Run {
-    int16_t x0, x1;
+    int16_t y, x0, x1;
     int32_t parent;
-    int32_t red;
+    int32_t red;        // in this run
+    int32_t regionRed;  // in the whole region, kept by its first run
   };
 
   // The first column from x on that is not Blue, a word at a time over long Blue stretches.
@@ -222,13 +220,14 @@ class Regions {
   std::array<std::size_t, kSurfaceHeight + 1> rowStart_{};
 };
 
-// The red regions that border the trail's new Blue line: the parts it has cut apart. `before`
-// is the raster as it was before the line was drawn; the line lies within `box`.
+// A red region beside the trail's new Blue line: one of the parts the line has cut apart.
 struct Part {
   long region;
   long red;
 };
 
+// The parts: regions with red in them that touch a pixel which is Blue now and was not in
+// `before`, the raster as it was before the line was drawn. The line lies within the box given.
 std::vector<Part> PartsBeside(const Surface& s, const std::vector<uint8_t>& before,
                               Regions& regions, int left, int top, int right, int bottom) {
   std::vector<Part> parts;
