@@ -78,6 +78,36 @@ void BM_CaptureOfEightPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureOfEightPoints)->Unit(benchmark::kMicrosecond);
 
+// A field cut up by earlier lines, 34 columns of it between Blue lines and each column halved,
+// with a staircase through the middle: the most runs of ground the capture has to weigh.
+void BM_CaptureOnAFieldOfManyLines(benchmark::State& state) {
+  BenchGame b;
+  Game& g = b.game;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Surface& s = g.surface;
+    s.SetDrawMode(Copy);
+    s.SetFill(Solid, Red);
+    s.FillBar(40, 30, 600, 321);
+    s.SetColour(Blue);
+    s.SetPen(Solid, 0, 3);
+    for (int x = 56; x < 600; x += 16) {
+      s.DrawLine(x, 30, x, 321);
+      s.DrawLine(x - 14, 100 + x % 7 * 20, x, 100 + x % 7 * 20);
+    }
+    g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270},
+                  {180, 270}, {180, 240}, {220, 240}};
+    g.TurnCount = 7;
+    g.PlayerX = 220;
+    g.PlayerY = 27;
+    g.TrailSteps = 90;
+    state.ResumeTiming();
+    CaptureRegion(g);
+  }
+  benchmark::DoNotOptimize(g.Coverage);
+}
+BENCHMARK(BM_CaptureOnAFieldOfManyLines)->Unit(benchmark::kMicrosecond);
+
 // One meanie move without a pause, then the hit test over a full table of samples on the red
 // area (none of them hit, so every point is probed and nothing stops the walk).
 void BM_MeanieStepWithFullHitTest(benchmark::State& state) {

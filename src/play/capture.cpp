@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -106,22 +107,43 @@ Point StraightCutSeed(const Game& g, Point seed) {
 // The ground as the flood fill sees it: every stretch of a row that is not Blue is a run, and
 // runs that touch from one row to the next (sharing a column) are one region. Each region knows
 // its red pixels. Built in one pass over the raster, drawing nothing.
+//
+// Only the red area and the frame's lanes round it are looked at: a trail's ends and its first
+// step, the only things drawn on the frame that can touch the area, lie in there, while the HUD's
+// letters further out would only add runs that belong to no part.
 class Regions {
  public:
-  explicit Regions(const Surface& s) : pixels_(s.Pixels().data()) {
-    runs_.reserve(4096);
+  static constexpr int kLeft = 33, kRight = 606, kTop = 24, kBottom = 327;
+
+  explicit Regions(const Surface& s) : pixels_(s.Pixels().data()), runs_(RunStore()) {
+    runs_.clear();
     std::size_t previousRow = 0;
     for (int y = 0; y < kSurfaceHeight; ++y) {
       rowStart_[static_cast<std::size_t>(y)] = runs_.size();
+      if (y < kTop || y > kBottom) continue;
       const uint8_t* row = pixels_ + static_cast<std::ptrdiff_t>(y) * kSurfaceWidth;
-      for (int x = NextOpen(row, 0); x < kSurfaceWidth; x = NextOpen(row, x)) {
+      if (y > kTop &&
+          std::memcmp(row + kLeft, row - kSurfaceWidth + kLeft, kRight - kLeft + 1) == 0) {
+        // A row like the one above (most rows are) has the same runs, each joined to the one
+        // above it.
+        const std::size_t end = runs_.size();
+        for (std::size_t i = previousRow; i < end; ++i) {
+          Run run = runs_[i];
+          run.y = static_cast<int16_t>(y);
+          run.parent = static_cast<int32_t>(i);
+          runs_.push_back(run);
+        }
+        previousRow = end;
+        continue;
+      }
+      for (int x = NextOpen(row, kLeft); x <= kRight; x = NextOpen(row, x)) {
         const int end = NextBlue(row, x);
         runs_.push_back({static_cast<int16_t>(y), static_cast<int16_t>(x),
                          static_cast<int16_t>(end - 1), static_cast<int32_t>(runs_.size()),
                          RedIn(row + x, end - x), 0});
         x = end;
       }
-      if (y > 0) JoinRows(previousRow, rowStart_[static_cast<std::size_t>(y)], runs_.size());
+      if (y > kTop) JoinRows(previousRow, rowStart_[static_cast<std::size_t>(y)], runs_.size());
       previousRow = rowStart_[static_cast<std::size_t>(y)];
     }
     rowStart_[kSurfaceHeight] = runs_.size();
@@ -129,15 +151,18 @@ class Regions {
     for (std::size_t i = 0; i < runs_.size(); ++i) runs_[Find(i)].regionRed += runs_[i].red;
   }
 
-  // The region at (x, y), or -1 on Blue and off the surface.
+  // The region at (x, y), or -1 on Blue and outside what is looked at.
   long RegionAt(Point p) {
     if (!OnSurface(p)) return -1;
-    const std::size_t first = rowStart_[static_cast<std::size_t>(p.y)];
-    const std::size_t last = rowStart_[static_cast<std::size_t>(p.y) + 1];
-    for (std::size_t i = first; i < last; ++i) {
-      if (p.x >= runs_[i].x0 && p.x <= runs_[i].x1) return static_cast<long>(Find(i));
-    }
-    return -1;
+    // The row's runs lie left to right: the last one starting at or before x.
+    const auto first =
+        runs_.begin() + static_cast<std::ptrdiff_t>(rowStart_[static_cast<std::size_t>(p.y)]);
+    const auto last =
+        runs_.begin() + static_cast<std::ptrdiff_t>(rowStart_[static_cast<std::size_t>(p.y) + 1]);
+    const auto after =
+        std::upper_bound(first, last, p.x, [](int x, const Run& r) { return x < r.x0; });
+    if (after == first || p.x > std::prev(after)->x1) return -1;
+    return static_cast<long>(Find(static_cast<std::size_t>(std::prev(after) - runs_.begin())));
   }
 
   long RedOf(long region) const { return runs_[static_cast<std::size_t>(region)].regionRed; }
@@ -163,19 +188,40 @@ class Regions {
     int32_t regionRed;  // in the whole region, kept by its first run
   };
 
-  // The first column from x on that is not Blue, a word at a time over long Blue stretches.
+  // The scans go eight pixels at a time: a word of pixels, each byte tested at once.
+  static constexpr uint64_t kEach = 0x0101010101010101ULL;
+  static constexpr uint64_t kLow7 = kEach * 0x7F;
+  static uint64_t Load(const uint8_t* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  // The top bit of every byte of the word that is zero, and no other bit.
+  static uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLow7) + kLow7) | word | kLow7); }
+  // Which byte of a loaded word comes first in memory among those flagged.
+  static int FirstFlagged(uint64_t flags) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(flags) / 8;
+    return std::countl_zero(flags) / 8;
+  }
+
+  // The first column from x on that is not Blue, or the row's width.
   static int NextOpen(const uint8_t* row, int x) {
-    constexpr uint64_t kAllBlue = 0x0101010101010101ULL * Blue;
-    while (x + 8 <= kSurfaceWidth) {
-      uint64_t word = 0;
-      std::memcpy(&word, row + x, sizeof word);
-      if (word != kAllBlue) break;
-      x += 8;
+    for (; x + 8 <= kSurfaceWidth; x += 8) {
+      const uint64_t open = ~ZeroBytes(Load(row + x) ^ kEach * Blue) & kEach * 0x80;
+      if (open != 0) return x + FirstFlagged(open);
     }
     while (x < kSurfaceWidth && row[x] == Blue) ++x;
     return x;
   }
+  // The first column from x on that is Blue, or the row's width.
+  // The first column from x on that is Blue, or the row's width. Short runs are common between
+  // close lines, so the first word is looked at before the library's long search.
   static int NextBlue(const uint8_t* row, int x) {
+    if (x + 8 <= kSurfaceWidth) {
+      const uint64_t blue = ZeroBytes(Load(row + x) ^ kEach * Blue);
+      if (blue != 0) return x + FirstFlagged(blue);
+      x += 8;
+    }
     const void* hit = std::memchr(row + x, Blue, static_cast<std::size_t>(kSurfaceWidth - x));
     return hit != nullptr ? static_cast<int>(static_cast<const uint8_t*>(hit) - row)
                           : kSurfaceWidth;
@@ -215,8 +261,14 @@ class Regions {
     }
   }
 
+  // The runs of every capture go into one store, kept from one capture to the next.
+  static std::vector<Run>& RunStore() {
+    thread_local std::vector<Run> store;
+    return store;
+  }
+
   const uint8_t* pixels_;
-  std::vector<Run> runs_;
+  std::vector<Run>& runs_;
   std::array<std::size_t, kSurfaceHeight + 1> rowStart_{};
 };
 
