@@ -117,8 +117,8 @@ def cut():
     wait_for(lambda i: all_(i, ((24, 327), (28, 327)), YELLOW), "the marker at the bottom left")
     keys("8")  # up the left strip, which is all frame, to the top lane
     wait_for(lambda i: all_(i, ((24, 21), (24, 24)), YELLOW), "the marker at the top left")
-    keys("6")
-    time.sleep(94 * STEP_S)  # about to x 400; where it stops exactly does not matter
+    keys("6")  # along the top lane; stopped once it shows past x 360 (where exactly is no matter)
+    wait_for(lambda i: (top_lane_marker(i) or 0) >= 360, "the marker past x 360 on the top lane")
     keys("x")
     x, last = None, None
     deadline = time.time() + 10
