@@ -208,5 +208,58 @@ TEST(ScalerTest, WindowAreaOfATileIsTight) {
   EXPECT_TRUE(scaler.WindowArea(PixelRect{700, 10, 5, 5}).Empty());
 }
 
+// Changed pixels mark exactly their tiles, the tiles are copied, and the areas of the marked
+// tiles cover them and nothing else.
+TEST(TilesTest, ChangedPixelsMarkTheirTilesAndTheAreasCoverThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> pixels;
+    std::size_t tiles;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, 0},
+      {"one corner pixel", {{0, 0}}, 1},
+      {"last pixel", {{639, 349}}, 1},
+      {"a tile's edges", {{16, 14}, {31, 27}}, 1},
+      {"across a tile border", {{15, 13}, {16, 14}}, 2},
+      {"a run and its row below", {{40, 100}, {60, 100}, {40, 115}, {60, 115}}, 4},
+      {"an L", {{0, 0}, {16, 0}, {0, 14}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas before = TestCanvas(3);
+    Canvas after = before;
+    for (const auto& [x, y] : c.pixels) after[static_cast<std::size_t>(y * 640 + x)] ^= 1;
+    TileMask changed;
+    CopyChangedTiles(after.data(), before.data(), changed);
+    EXPECT_EQ(changed.count(), c.tiles);
+    EXPECT_TRUE(before == after);
+    for (const auto& [x, y] : c.pixels) {
+      EXPECT_TRUE(
+          changed.test(static_cast<std::size_t>(y / kTileHeight * kTileColumns + x / kTileWidth)));
+    }
+    // Every canvas pixel lies in an area exactly when its tile is marked, and in one area only.
+    std::vector<int> cover(640 * 350, 0);
+    for (const PixelRect& a : TileAreas(changed)) {
+      for (int y = a.y; y < a.y + a.h; ++y) {
+        for (int x = a.x; x < a.x + a.w; ++x) ++cover[static_cast<std::size_t>(y * 640 + x)];
+      }
+    }
+    std::size_t wrong = 0;
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const bool marked =
+            changed.test(static_cast<std::size_t>(y / kTileHeight * kTileColumns + x / kTileWidth));
+        wrong += cover[static_cast<std::size_t>(y * 640 + x)] != (marked ? 1 : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  TileMask two;
+  two.set(5);
+  two.set(5 + kTileColumns);
+  EXPECT_EQ(TileAreas(two).size(), 1u);  // one tile and the one below: one area
+}
+
 }  // namespace
 }  // namespace zorbik

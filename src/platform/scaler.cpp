@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/surface.h"
 
@@ -17,7 +18,87 @@ int Channel(uint32_t pixel, int k) {
   return static_cast<int>((pixel >> (8 * k)) & 0xFF);
 }
 
+static_assert(kTileColumns * kTileWidth == kSurfaceWidth &&
+              kTileRows * kTileHeight == kSurfaceHeight);
+
+constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
+
 }  // namespace
+
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed) {
+  for (int row = 0; row < kTileRows; ++row) {
+    const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
+    // Most bands of most frames are unchanged: one look at the whole band first.
+    if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;
+    for (int column = 0; column < kTileColumns; ++column) {
+      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
+      bool differs = false;
+      for (int y = 0; y < kTileHeight && !differs; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        differs = std::memcmp(from + at, to + at, kTileWidth) != 0;
+      }
+      if (!differs) continue;
+      changed.set(static_cast<std::size_t>(row * kTileColumns + column));
+      for (int y = 0; y < kTileHeight; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        std::memcpy(to + at, from + at, kTileWidth);
+      }
+    }
+  }
+}
+
+void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
+  if (tiles.all()) {
+    std::memcpy(to, from, kTileRowBytes * kTileRows);
+    return;
+  }
+  for (const PixelRect& r : TileAreas(tiles)) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const std::size_t at =
+          static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(r.x);
+      std::memcpy(to + at, from + at, static_cast<std::size_t>(r.w));
+    }
+  }
+}
+
+std::vector<PixelRect> TileAreas(const TileMask& tiles) {
+  std::vector<PixelRect> areas;
+  if (tiles.none()) return areas;
+  // The areas still open at the row above, by their first tile column.
+  std::vector<std::size_t> open;
+  for (int row = 0; row < kTileRows; ++row) {
+    std::vector<std::size_t> next;
+    for (int column = 0; column < kTileColumns;) {
+      if (!tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < kTileColumns &&
+             tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
+        ++column;
+      }
+      const PixelRect run{first * kTileWidth, row * kTileHeight, (column - first) * kTileWidth,
+                          kTileHeight};
+      bool joined = false;
+      for (const std::size_t i : open) {
+        PixelRect& a = areas[i];
+        if (a.x == run.x && a.w == run.w && a.y + a.h == run.y) {
+          a.h += kTileHeight;
+          next.push_back(i);
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) {
+        next.push_back(areas.size());
+        areas.push_back(run);
+      }
+    }
+    open = std::move(next);
+  }
+  return areas;
+}
 
 PixelRect LetterBox(int windowWidth, int windowHeight) {
   PixelRect r;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,21 @@ struct PixelRect {
   bool Empty() const { return w <= 0 || h <= 0; }
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
+
+// What changed between two pictures, in tiles of 16x14 canvas pixels (two text cells).
+constexpr int kTileWidth = 16;
+constexpr int kTileHeight = 14;
+constexpr int kTileColumns = 640 / kTileWidth;
+constexpr int kTileRows = 350 / kTileHeight;
+using TileMask = std::bitset<kTileColumns * kTileRows>;
+
+// Copies the tiles of from (a 640x350 canvas) that differ from to into to, and marks them.
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed);
+// Copies the marked tiles of from into to.
+void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles);
+// The marked tiles as few canvas rectangles: runs along each tile row, joined with the same run
+// of the rows below.
+std::vector<PixelRect> TileAreas(const TileMask& tiles);
 
 // The window's pixel values of the sixteen colours.
 using WindowPalette = std::array<uint32_t, 16>;

@@ -58,8 +58,8 @@ void ReduceTimerSlack() {
 
 SdlMachine::SdlMachine(SdlOptions options)
     : epochNs_(NowNs()),
-      back_(std::make_unique<Frame>()),
-      mid_(std::make_unique<Frame>()),
+      published_(std::make_unique<Frame>()),
+      shared_(std::make_unique<Frame>()),
       front_(std::make_unique<Frame>()) {
   // Signals end the game through its blocking calls, not through SDL's event queue; one that
   // comes while the machine still opens is kept for Run.
@@ -71,7 +71,9 @@ SdlMachine::SdlMachine(SdlOptions options)
   sigaction(SIGTERM, &action, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
-  if (!window_.Open(WindowOptions{.width = options.windowWidth, .height = options.windowHeight})) {
+  if (!window_.Open(WindowOptions{.width = options.windowWidth,
+                                  .height = options.windowHeight,
+                                  .presenter = options.presenter})) {
     // Say why on stderr; stdout is kept for the game's own "Graphics error".
     const char* why = SDL_GetError();
     if (why != nullptr && *why != '\0') std::fprintf(stderr, "display: %s\n", why);
@@ -107,11 +109,51 @@ void SdlMachine::ThrowIfQuitting() {
 
 void SdlMachine::Publish() {
   if (!Attached()) return;
-  Snapshot(*back_);
+  // The game publishes at every blocking call; most of them show nothing new, and most frames
+  // of play change a few tiles.
+  const Surface& surface = *AttachedSurface();
+  const Console& console = *AttachedConsole();
+  Frame& p = *published_;
+  const bool graphics = surface.GraphicsShown();
+  const bool all = !publishedOnce_ || graphics != p.graphics;
+  TileMask tiles;
+  if (graphics) {
+    if (all) {
+      p.pixels = surface.Pixels();
+    } else {
+      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles);
+      if (tiles.none()) return;
+    }
+  } else {
+    const bool same =
+        !all && p.cells == console.Cells() && p.cursorColumn == console.CursorColumn() &&
+        p.cursorRow == console.CursorRow() && p.cursorVisible == console.CursorVisible();
+    if (same) return;
+    p.cells = console.Cells();
+    p.cursorColumn = console.CursorColumn();
+    p.cursorRow = console.CursorRow();
+    p.cursorVisible = console.CursorVisible();
+  }
+  p.graphics = graphics;
+  publishedOnce_ = true;
   {
     std::lock_guard lock(frameMutex_);
-    std::swap(back_, mid_);
-    midFresh_ = true;
+    Frame& s = *shared_;
+    if (graphics && all) {
+      s.pixels = p.pixels;
+      sharedAll_ = true;
+    } else if (graphics) {
+      CopyTiles(p.pixels.data(), s.pixels.data(), tiles);
+      sharedTiles_ |= tiles;
+    } else {
+      s.cells = p.cells;
+      s.cursorColumn = p.cursorColumn;
+      s.cursorRow = p.cursorRow;
+      s.cursorVisible = p.cursorVisible;
+      sharedAll_ = sharedAll_ || all;
+    }
+    s.graphics = graphics;
+    sharedFresh_ = true;
   }
   WakeDisplay();
 }
@@ -353,14 +395,28 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       for (const int code : translator_.TextInput(e.text.text)) PushKey(code, false);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
-      dirty_ = true;
-      window_.Invalidate();
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          RequestQuit();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          // A new size takes a new window surface; the others show the window afresh.
+          window_.Invalidate();
+          dirty_ = true;
+          break;
+        default:
+          break;
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      // Target textures lost their pictures.
-      window_.TargetsReset();
+      // The textures lost their pictures.
+      window_.Invalidate();
       dirty_ = true;
       break;
     default:
@@ -372,21 +428,36 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
 // --------------------------------------------------------------------------------------
 
 bool SdlMachine::TakeFrame() {
-  std::lock_guard lock(frameMutex_);
-  if (!midFresh_) return false;
-  std::swap(front_, mid_);
-  midFresh_ = false;
-  // The game publishes at every blocking call; most of them show nothing new.
-  const Frame& a = *front_;
-  const Frame& b = *mid_;
-  const bool same =
-      a.graphics == b.graphics &&
-      (a.graphics ? a.pixels == b.pixels
-                  : a.cells == b.cells && a.cursorVisible == b.cursorVisible &&
-                        a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow);
-  if (same && frameValid_) return false;
+  {
+    std::lock_guard lock(frameMutex_);
+    if (!sharedFresh_) return false;
+    const Frame& s = *shared_;
+    Frame& f = *front_;
+    const bool all = sharedAll_ || !frameValid_ || s.graphics != f.graphics;
+    if (s.graphics) {
+      if (all) {
+        f.pixels = s.pixels;
+      } else {
+        CopyTiles(s.pixels.data(), f.pixels.data(), sharedTiles_);
+      }
+    } else {
+      f.cells = s.cells;
+      f.cursorColumn = s.cursorColumn;
+      f.cursorRow = s.cursorRow;
+      f.cursorVisible = s.cursorVisible;
+    }
+    f.graphics = s.graphics;
+    if (all || !f.graphics) {
+      pendingTiles_.reset();
+    } else if (pendingTiles_) {
+      *pendingTiles_ |= sharedTiles_;
+    }
+    sharedTiles_.reset();
+    sharedAll_ = false;
+    sharedFresh_ = false;
+  }
   frameValid_ = true;
-  window_.NewFrame(a);
+  window_.NewFrame(*front_);
   return true;
 }
 
@@ -424,7 +495,8 @@ void SdlMachine::Present(int64_t nowUs) {
   dirty_ = false;
   lastPresentUs_ = nowUs;
   PhasesAt(nowUs, shownBlink_, shownCursor_);
-  window_.Present(*front_, shownBlink_, shownCursor_);
+  window_.Present(*front_, pendingTiles_, shownBlink_, shownCursor_);
+  pendingTiles_ = TileMask{};
 }
 
 void SdlMachine::PresentNow() {

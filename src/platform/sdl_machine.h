@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/machine.h"
@@ -27,6 +28,7 @@ struct SdlOptions {
   bool audio = true;   // open an audio device (with the window only)
   // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
   int windowWidth = 0, windowHeight = 0;
+  Presenter presenter = Presenter::Automatic;
 };
 
 class SdlMachine : public Machine {
@@ -97,11 +99,18 @@ class SdlMachine : public Machine {
   bool shownBlink_ = true, shownCursor_ = true;
   bool frameValid_ = false;
   KeyTranslator translator_;
+  // The tiles taken since the last present; nullopt: all of them.
+  std::optional<TileMask> pendingTiles_;
 
-  // Frames: the game fills back_, swaps it with mid_; the display swaps mid_ into front_.
+  // Frames. The game thread compares the screen with published_, the last frame it published,
+  // and hands the tiles that changed over through shared_; the display thread copies them on
+  // into front_, the frame it shows. Only changed tiles are ever copied.
+  std::unique_ptr<Frame> published_, shared_, front_;
+  bool publishedOnce_ = false;
   std::mutex frameMutex_;
-  std::unique_ptr<Frame> back_, mid_, front_;
-  bool midFresh_ = false;
+  bool sharedFresh_ = false;  // shared_ holds changes the display has not taken
+  bool sharedAll_ = false;    // ... of the whole picture
+  TileMask sharedTiles_;
   std::atomic<bool> wakePending_{false};
 
   // Keys and the end of the program.

@@ -1,31 +1,40 @@
 // The display: an SDL2 window that shows the machine's 640x350 canvas at 4:3, scaled crisply,
 // and saves it as a PNG on F12. Used from the SDL thread only.
+//
+// The cost of a present follows what changed. The window keeps the canvas it shows; a present
+// takes the tiles that changed since, scales only their window areas and pushes only those:
+// into the window surface without a GPU, into a 640x350 texture that the GPU scales with one.
 #pragma once
 
-#include <SDL_rect.h>
-
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scaler.h"
 #include "platform/text_render.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace zorbik {
 
 // The file name F12 writes in dir: zorbik-NNNN.png, one past the highest number already there.
 std::string NextScreenshotName(const std::filesystem::path& dir);
 
+// How the window's pixels are made: by our scaler into the window surface, or by the GPU
+// through an SDL renderer. Automatic takes the renderer only on a real GPU.
+enum class Presenter { Automatic, Surface, Renderer };
+
 struct WindowOptions {
   // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
   int width = 0, height = 0;
+  Presenter presenter = Presenter::Automatic;
 };
 
 class SdlWindow {
@@ -40,54 +49,52 @@ class SdlWindow {
   bool Open(const WindowOptions& options);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
+  bool UsesRenderer() const { return renderer_ != nullptr; }
+  SDL_Window* Handle() const { return window_; }
   // The display's refresh period, for pacing the presents.
   int64_t PresentIntervalUs() const { return presentIntervalUs_; }
 
-  // A new picture to show from the next Present on.
+  // A new frame arrived: notes whether it changes by itself (blinking cells, a cursor).
   void NewFrame(const Frame& frame);
-  // Whether the current picture changes by itself: blinking cells, a cursor.
   bool Blinks() const { return frameBlinks_; }
   bool HasCursor() const { return frameHasCursor_; }
-  // Draws frame into the window in the given blink and cursor phases.
-  void Present(const Frame& frame, bool blink, bool cursor);
+
+  // Shows frame in the given blink and cursor phases. changed: the tiles of a graphics frame
+  // that changed since the last Present (text frames are compared cell by cell here), or
+  // nullopt for all of them.
+  void Present(const Frame& frame, const std::optional<TileMask>& changed, bool blink, bool cursor);
   // The window was resized, exposed or lost its pixels: the next present draws it whole.
-  void Invalidate();
-  void TargetsReset();
+  void Invalidate() { windowValid_ = false; }
   void ToggleFullscreen();
   void SaveScreenshot(const Frame& frame, bool blink, bool cursor);
   // The window's pixels as shown (0xRRGGBB); false without a window.
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
  private:
-  bool CreateWindowAndRenderer(const WindowOptions& options);
-  void RenderCanvas(const Frame& frame, bool blink, bool cursor);
-  void DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, const Frame& frame, bool blink,
-                  bool cursor);
-  void ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest);
-  bool DrawChangedRows(const SDL_Rect& dest);
-  SDL_Texture* EnsureTarget(SDL_Texture*& texture, int width, int height);
+  bool CreateWindow(const WindowOptions& options, bool renderer);
+  void DestroyWindow();
+  // The canvas areas that changed go to the window; all of it when the window needs it.
+  void PushSurface(const std::vector<PixelRect>& areas, bool whole);
+  void PushRenderer(const std::vector<PixelRect>& areas, bool whole);
+  void EnsureScaler(int width, int height, const WindowPalette& palette);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* canvas_ = nullptr;  // 640x350, nearest
-  SDL_Texture* scaled_ = nullptr;  // an integer multiple of the canvas, linear
-  SDL_Texture* band_ = nullptr;    // changed rows, smoothed, before they go to the window
-  Raster shownRaster_{};           // what the window shows, when rasterShown_
-  bool rasterShown_ = false;
-  // Finished pictures of a blinking text screen, by blink and cursor phase.
-  std::array<SDL_Texture*, 4> cache_{};
-  std::array<bool, 4> cacheValid_{};
-  int cacheWidth_ = 0, cacheHeight_ = 0;
-  bool softwareRenderer_ = false;
-  bool windowComplete_ = false;  // the window shows all of the front frame, from cache slot:
-  int shownSlot_ = 0;
-  std::vector<SDL_Rect> blinkAreas_;  // canvas areas of the blinking cells and of the cursor
-  SDL_Rect cursorArea_{};
+  SDL_Texture* texture_ = nullptr;  // 640x350, the canvas in RGB, nearest
+  SDL_Texture* scaled_ = nullptr;   // an integer multiple of the canvas, linear
   bool targetsWork_ = false;
+  SDL_Surface* surface_ = nullptr;  // the window surface last drawn into
+  std::unique_ptr<Scaler> scaler_;
+  std::vector<uint32_t> staging_;  // for window surfaces that are not 32-bit
   int64_t presentIntervalUs_ = 16667;
+
+  // What the window shows, as colour indices; valid once a frame was presented whole.
+  Raster canvas_{};
+  Raster text_{};  // a text frame rendered, before it is compared with canvas_
+  bool canvasValid_ = false;
+  bool windowValid_ = false;
   bool frameBlinks_ = false, frameHasCursor_ = false;
-  Raster raster_{};
-  std::unique_ptr<uint32_t[]> rgb_;
+  std::vector<PixelRect> written_;
 };
 
 }  // namespace zorbik
