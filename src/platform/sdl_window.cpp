@@ -1,7 +1,6 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "platform/palette.h"
+#include "platform/png_file.h"
 
 namespace zorbik {
 namespace {
@@ -395,12 +395,7 @@ void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
     rgb[i * 3 + 1] = c.g;
     rgb[i * 3 + 2] = c.b;
   }
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(
-      rgb.data(), kSurfaceWidth, kSurfaceHeight, 24, kSurfaceWidth * 3, SDL_PIXELFORMAT_RGB24);
-  if (shot == nullptr) return;
-  const std::string name = NextScreenshotName(std::filesystem::current_path());
-  IMG_SavePNG(shot, name.c_str());
-  SDL_FreeSurface(shot);
+  WritePng(NextScreenshotName(std::filesystem::current_path()), kSurfaceWidth, kSurfaceHeight, rgb);
 }
 
 }  // namespace zorbik
