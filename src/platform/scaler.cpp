@@ -66,8 +66,9 @@ std::vector<PixelRect> TileAreas(const TileMask& tiles) {
   if (tiles.none()) return areas;
   // The areas still open at the row above, by their first tile column.
   std::vector<std::size_t> open;
+  std::vector<std::size_t> next;
   for (int row = 0; row < kTileRows; ++row) {
-    std::vector<std::size_t> next;
+    next.clear();
     for (int column = 0; column < kTileColumns;) {
       if (!tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
         ++column;
@@ -95,7 +96,7 @@ std::vector<PixelRect> TileAreas(const TileMask& tiles) {
         areas.push_back(run);
       }
     }
-    open = std::move(next);
+    open.swap(next);
   }
   return areas;
 }
@@ -168,6 +169,14 @@ Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette)
   rows_ = Taps(kSurfaceHeight, scaleY, picture_.h);
   columnsBlend_ =
       std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
+  if (!columnsBlend_) {
+    for (int x = 0; x < static_cast<int>(columns_.size()); ++x) {
+      const int c = columns_[static_cast<std::size_t>(x)].first;
+      if (runs_.empty() || runs_.back().column != c) runs_.push_back(Run{c, x});
+      runs_.back().end = x + 1;
+      runOf_.push_back(static_cast<int>(runs_.size()) - 1);
+    }
+  }
 
   // One blend table per row weight in use; slot 0 is weight 0, the palette itself.
   std::vector<int> weights{0};
@@ -248,9 +257,12 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
   const uint32_t* blend = blends_.data() + slot * 256;
   const Tap* columns = columns_.data();
   if (!columnsBlend_) {
-    for (int x = x0; x < x1; ++x) {
-      const int c = columns[x].first;
-      out[x] = blend[top[c] << 4 | bottom[c]];
+    // Each canvas column is looked up once and written to its whole run (two pixels at 1280).
+    const Run* run = runs_.data() + runOf_[static_cast<std::size_t>(x0)];
+    for (int x = x0; x < x1; ++run) {
+      const uint32_t v = blend[top[run->column] << 4 | bottom[run->column]];
+      const int end = std::min(run->end, x1);
+      for (; x < end; ++x) out[x] = v;
     }
     return;
   }

@@ -86,8 +86,15 @@ class Scaler {
   PixelRect picture_;
   WindowPalette palette_;
   std::vector<Tap> columns_, rows_;  // by picture column and row
-  std::vector<uint8_t> rowSlot_;     // the blend table of each picture row
-  bool columnsBlend_ = false;        // some column blends two canvas columns
+  // Where no column blends: the runs of picture columns that show one canvas column each, and
+  // the run each picture column lies in.
+  struct Run {
+    int column, end;
+  };
+  std::vector<Run> runs_;
+  std::vector<int> runOf_;
+  std::vector<uint8_t> rowSlot_;  // the blend table of each picture row
+  bool columnsBlend_ = false;     // some column blends two canvas columns
   // Per blend slot, 256 entries by (first colour * 16 + second colour).
   std::vector<uint32_t> blends_;
   std::vector<Wide> wide_;

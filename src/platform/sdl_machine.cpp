@@ -30,6 +30,10 @@ constexpr int kCursorRefreshes = 8;
 constexpr int64_t kIdleWakeUs = 100'000;
 // A KeyWaiting loop that never waits is held to this pace, so a polling loop costs little CPU.
 constexpr int64_t kIdlePollUs = 1000;
+// Blocking calls shorter than this publish the screen at most this often: the display shows a
+// frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
+// always publish first, so the picture never stands still behind the game.
+constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
 
 std::atomic<int> gStopSignal{0};
 
@@ -82,7 +86,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   }
   wakeEvent_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
-  if (options.audio) speaker_.Open([this] { return MonotonicMicros(); });
+  openAudio_ = options.audio;
 }
 
 SdlMachine::~SdlMachine() {
@@ -107,8 +111,11 @@ void SdlMachine::ThrowIfQuitting() {
   if (quit_) throw ProgramExit{0};
 }
 
-void SdlMachine::Publish() {
+void SdlMachine::Publish(int64_t blockUs) {
   if (!Attached()) return;
+  const int64_t now = MonotonicMicros();
+  if (blockUs >= 0 && blockUs < kPublishEveryUs && now - lastPublishUs_ < kPublishEveryUs) return;
+  lastPublishUs_ = now;
   // The game publishes at every blocking call; most of them show nothing new, and most frames
   // of play change a few tiles.
   const Surface& surface = *AttachedSurface();
@@ -170,7 +177,7 @@ void SdlMachine::Wait(int ms) {
   const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
   idlePollUs_ = -1;
   ThrowIfQuitting();
-  Publish();
+  Publish(static_cast<int64_t>(std::max(ms, 0)) * 1000);
   SleepUntil(deadline);
 }
 
@@ -182,13 +189,13 @@ void SdlMachine::WaitRetrace() {
   const int64_t next = RefreshAt(MonotonicMicros()) + 1;
   idlePollUs_ = -1;
   ThrowIfQuitting();
-  Publish();
+  Publish(-1);  // each refresh of an animation is its own frame
   SleepUntil((next * 1'000'000 + kRefreshHz - 1) / kRefreshHz);
 }
 
 bool SdlMachine::KeyWaiting() {
   ThrowIfQuitting();
-  Publish();
+  Publish(kIdlePollUs);
   {
     std::lock_guard lock(mutex_);
     if (!keys_.empty()) {
@@ -211,7 +218,7 @@ bool SdlMachine::KeyWaiting() {
 int SdlMachine::ReadKeyCode() {
   idlePollUs_ = -1;
   ThrowIfQuitting();
-  Publish();
+  Publish(-1);
   std::unique_lock lock(mutex_);
   keyCv_.wait(lock, [this] { return quit_ || !keys_.empty(); });
   if (quit_) throw ProgramExit{0};
@@ -228,12 +235,11 @@ int SdlMachine::ReadKeyCode() {
 
 void SdlMachine::StartTone(int hz) {
   // Frequencies this low never reached the speaker; it goes on with what it had.
-  if (hz <= 18 || !speaker_.IsOpen()) return;
+  if (hz <= 18) return;
   speaker_.SetTone(MonotonicMicros(), hz);
 }
 
 void SdlMachine::StopTone() {
-  if (!speaker_.IsOpen()) return;
   speaker_.SetTone(MonotonicMicros(), 0);
 }
 
@@ -344,6 +350,11 @@ void SdlMachine::EventLoop() {
       if (now >= due) {
         Present(now);
         now = MonotonicMicros();
+        if (openAudio_) {
+          // The sound card is looked for once the first picture shows.
+          speaker_.OpenInBackground([this] { return MonotonicMicros(); });
+          openAudio_ = false;
+        }
       } else {
         waitUs = due - now;
       }
@@ -500,6 +511,7 @@ void SdlMachine::Present(int64_t nowUs) {
 }
 
 void SdlMachine::PresentNow() {
+  Publish(-1);
   TakeFrame();
   Present(MonotonicMicros());
 }

@@ -44,7 +44,8 @@ class SdlMachine : public Machine {
   // the game ends. Returns the game's result, or the code of the ProgramExit that ended it.
   int Run(const std::function<int()>& game);
 
-  // Draws the newest published frame into the window at once (Run's loop paces this itself).
+  // Publishes the screen and draws it into the window at once, on the game's thread, for tests
+  // and benchmarks that run no game thread (Run's loop paces this itself).
   void PresentNow();
   // The window's pixels as shown (0xRRGGBB), for tests; false without a window.
   bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
@@ -70,7 +71,8 @@ class SdlMachine : public Machine {
   void CloseAll();
 
   // Game thread.
-  void Publish();
+  // Publishes the screen before a block of blockUs (-1: until something happens).
+  void Publish(int64_t blockUs);
   void ThrowIfQuitting();
   void SleepUntil(int64_t deadlineUs);
 
@@ -107,6 +109,7 @@ class SdlMachine : public Machine {
   // into front_, the frame it shows. Only changed tiles are ever copied.
   std::unique_ptr<Frame> published_, shared_, front_;
   bool publishedOnce_ = false;
+  int64_t lastPublishUs_ = -1'000'000;
   std::mutex frameMutex_;
   bool sharedFresh_ = false;  // shared_ holds changes the display has not taken
   bool sharedAll_ = false;    // ... of the whole picture
@@ -124,6 +127,7 @@ class SdlMachine : public Machine {
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
 
   SdlSpeaker speaker_;
+  bool openAudio_ = false;  // open the speaker after the first present
 };
 
 }  // namespace zorbik

@@ -46,7 +46,11 @@ void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
 
 bool SdlSpeaker::Open(std::function<int64_t()> gameClockUs) {
   clock_ = std::move(gameClockUs);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  state_ = State::Opening;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    state_ = State::Failed;
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = SquareWaveSynth::kSampleRate;
   want.format = AUDIO_S16SYS;
@@ -58,13 +62,24 @@ bool SdlSpeaker::Open(std::function<int64_t()> gameClockUs) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    state_ = State::Failed;
     return false;
   }
+  state_ = State::Open;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
+void SdlSpeaker::OpenInBackground(std::function<int64_t()> gameClockUs) {
+  if (state_ != State::Closed || opener_.joinable()) return;
+  state_ = State::Opening;
+  opener_ =
+      std::thread([this, clock = std::move(gameClockUs)]() mutable { Open(std::move(clock)); });
+}
+
 void SdlSpeaker::Close() {
+  if (opener_.joinable()) opener_.join();
+  state_ = State::Closed;
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;

@@ -1,10 +1,12 @@
 // The speaker: a square wave on SDL's audio device, silent when no device opens.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zorbik {
@@ -42,16 +44,25 @@ class SdlSpeaker {
   // Opens the audio device; gameClockUs tells the audio thread the game's time. False, and
   // silence, when there is none.
   bool Open(std::function<int64_t()> gameClockUs);
+  // The same on a thread of its own: finding the sound card can take tens of milliseconds, which
+  // the first picture need not wait for. Tones meanwhile sound once the device is open.
+  void OpenInBackground(std::function<int64_t()> gameClockUs);
   void Close();
-  bool IsOpen() const { return device_ != 0; }
+  bool IsOpen() const { return state_ == State::Open; }
 
-  // hz 0 is silence.
-  void SetTone(int64_t atUs, int hz) { synth_.SetTone(atUs, hz); }
+  // hz 0 is silence. From the game thread.
+  void SetTone(int64_t atUs, int hz) {
+    const State s = state_;
+    if (s == State::Open || s == State::Opening) synth_.SetTone(atUs, hz);
+  }
 
  private:
+  enum class State { Closed, Opening, Open, Failed };
   static void FillAudio(void* user, unsigned char* stream, int len);
 
+  std::atomic<State> state_{State::Closed};
   uint32_t device_ = 0;
+  std::thread opener_;
   std::function<int64_t()> clock_;
   SquareWaveSynth synth_;
 };
