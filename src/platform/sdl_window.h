@@ -95,6 +95,9 @@ class SdlWindow {
   bool windowValid_ = false;
   bool frameBlinks_ = false, frameHasCursor_ = false;
   std::vector<PixelRect> written_;
+  // Full screen without a window manager: the window covers the screen, and was here before.
+  bool screenFilled_ = false;
+  PixelRect windowed_;
 };
 
 }  // namespace zorbik
