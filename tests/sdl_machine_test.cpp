@@ -314,6 +314,15 @@ TEST(SdlMachineDisplayTest, BlinkAndCursorTurnsShowTheWholePictureOfTheirPhase) 
     // And the turn did change the picture, except back at the first phase.
     EXPECT_EQ(Differences(first, want) == 0, blink && cursor);
   }
+  // A letter typed and the cursor moved on: that cell and both cursor cells drawn again.
+  Frame typed = frame;
+  typed.cells[(11 * kColumns + 29) * 2] = '#';
+  typed.cursorColumn = 31;
+  turning.Present(typed, std::nullopt, true, true);
+  SdlWindow fresh;
+  ASSERT_TRUE(fresh.Open(WindowOptions{.width = 1000, .height = 750}));
+  fresh.Present(typed, std::nullopt, true, true);
+  EXPECT_EQ(Differences(WindowPixels(turning), WindowPixels(fresh)), 0u);
 }
 
 // A new window size brings a new window surface: the next present draws the whole picture at

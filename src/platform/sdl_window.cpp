@@ -285,11 +285,17 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
     } else {
       CopyChangedTiles(frame.pixels.data(), canvas_.data(), tiles);
     }
+  } else if (!textShown_) {
+    RenderTextFrame(frame, blink, cursor, canvas_);
+    tiles.set();
   } else {
-    // A text screen is drawn whole and compared: a turn of the blink or the cursor, or a line
-    // typed, changes only the tiles of its own cells.
-    RenderTextFrame(frame, blink, cursor, text_);
-    CopyChangedTiles(text_.data(), canvas_.data(), tiles);
+    DrawChangedCells(frame, blink, cursor, tiles);
+  }
+  textShown_ = !frame.graphics;
+  if (textShown_) {
+    shownCells_ = frame.cells;
+    shownCursor_ = CursorCell(frame, cursor);
+    shownBlink_ = blink;
   }
   if (renderer_ == nullptr) {
     // A new size takes a new window surface, whatever the frame did.
@@ -306,6 +312,38 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
     PushRenderer(areas, !windowValid_);
   } else {
     PushSurface(areas, !windowValid_);
+  }
+}
+
+int SdlWindow::CursorCell(const Frame& frame, bool cursorOn) {
+  const int column = frame.cursorColumn - 1, row = frame.cursorRow - 1;
+  if (!frame.cursorVisible || !cursorOn || column < 0 || column >= kColumns || row < 0 ||
+      row >= kRows) {
+    return -1;
+  }
+  return row * kColumns + column;
+}
+
+void SdlWindow::DrawChangedCells(const Frame& frame, bool blink, bool cursor, TileMask& tiles) {
+  // Only the cells whose picture changed are drawn again: those written since, the blinking
+  // ones when the blink turned, and where the cursor was and is.
+  const bool blinkTurned = blink != shownBlink_;
+  const auto redraw = [&](int cell) {
+    const int column = cell % kColumns, row = cell / kColumns;
+    RenderTextCell(frame, column, row, blink, cursor, canvas_);
+    tiles.set(static_cast<std::size_t>(row * kTileColumns +
+                                       column * (kSurfaceWidth / kColumns) / kTileWidth));
+  };
+  for (int cell = 0; cell < kColumns * kRows; ++cell) {
+    const std::size_t at = static_cast<std::size_t>(cell) * 2;
+    const bool written =
+        frame.cells[at] != shownCells_[at] || frame.cells[at + 1] != shownCells_[at + 1];
+    if (written || (blinkTurned && (frame.cells[at + 1] & 0x80) != 0)) redraw(cell);
+  }
+  const int cursorCell = CursorCell(frame, cursor);
+  if (cursorCell != shownCursor_) {
+    if (shownCursor_ >= 0) redraw(shownCursor_);
+    if (cursorCell >= 0) redraw(cursorCell);
   }
 }
 
@@ -437,10 +475,11 @@ bool SdlWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& heigh
 void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
   // The canvas as shown: its 640x350 pixels in the palette's colours, the 4:3 stretch left to
   // the viewer, so each pixel of the game is one pixel of the file.
-  RenderFrame(frame, blink, cursor, text_);
-  std::vector<uint8_t> rgb(text_.size() * 3);
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    const Rgb& c = kPalette[text_[i] & 15];
+  const auto shown = std::make_unique<Raster>();
+  RenderFrame(frame, blink, cursor, *shown);
+  std::vector<uint8_t> rgb(shown->size() * 3);
+  for (std::size_t i = 0; i < shown->size(); ++i) {
+    const Rgb& c = kPalette[(*shown)[i] & 15];
     rgb[i * 3] = c.r;
     rgb[i * 3 + 1] = c.g;
     rgb[i * 3 + 2] = c.b;

@@ -77,6 +77,9 @@ class SdlWindow {
   void PushSurface(const std::vector<PixelRect>& areas, bool whole);
   void PushRenderer(const std::vector<PixelRect>& areas, bool whole);
   void EnsureScaler(int width, int height, const WindowPalette& palette);
+  // The cell (row * 80 + column) where frame's cursor shows in this phase, or -1.
+  static int CursorCell(const Frame& frame, bool cursorOn);
+  void DrawChangedCells(const Frame& frame, bool blink, bool cursor, TileMask& tiles);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -90,8 +93,13 @@ class SdlWindow {
 
   // What the window shows, as colour indices; valid once a frame was presented whole.
   Raster canvas_{};
-  Raster text_{};  // a text frame rendered, before it is compared with canvas_
   bool canvasValid_ = false;
+  // The text screen canvas_ shows, when textShown_: its cells, its blink phase and the cell
+  // whose cursor shows (-1 for none).
+  bool textShown_ = false;
+  TextCells shownCells_{};
+  bool shownBlink_ = true;
+  int shownCursor_ = -1;
   bool windowValid_ = false;
   bool frameBlinks_ = false, frameHasCursor_ = false;
   std::vector<PixelRect> written_;
