@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-d
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: play test deps build build-asan bench format
+.PHONY: play test deps build build-asan bench peers format
 
 play: build
 	./build/zorbik
@@ -38,6 +38,10 @@ build-asan: deps
 
 bench: build
 	./build/zorbik_bench
+
+# Zorbik beside xonix and IceBreaker under one Xvfb (installs them when missing).
+peers: build
+	bash bench/peers.sh build
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
