@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -39,6 +41,8 @@ class SdlMachine : public Machine {
   SdlMachine& operator=(const SdlMachine&) = delete;
 
   bool DisplayPresent() const override { return window_.IsOpen(); }
+  // Where F12 saves; the current directory when empty.
+  void SetScreenshotDir(std::filesystem::path dir) { window_.SetScreenshotDir(std::move(dir)); }
 
   // Runs game on its own thread while this thread shows the display and takes the keys, until
   // the game ends. Returns the game's result, or the code of the ProgramExit that ended it.

@@ -12,6 +12,7 @@
 
 #include "platform/palette.h"
 #include "platform/png_file.h"
+#include "platform/sdl_icon.h"
 
 namespace zorbik {
 namespace {
@@ -206,6 +207,7 @@ bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  SetGameIcon(window_);
   windowValid_ = false;
   canvasValid_ = false;
   if (!renderer) return true;
@@ -484,7 +486,9 @@ void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
     rgb[i * 3 + 1] = c.g;
     rgb[i * 3 + 2] = c.b;
   }
-  WritePng(NextScreenshotName(std::filesystem::current_path()), kSurfaceWidth, kSurfaceHeight, rgb);
+  const std::filesystem::path dir =
+      screenshotDir_.empty() ? std::filesystem::current_path() : screenshotDir_;
+  WritePng(dir / NextScreenshotName(dir), kSurfaceWidth, kSurfaceHeight, rgb);
 }
 
 }  // namespace zorbik

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -66,7 +67,10 @@ class SdlWindow {
   // The window was resized, exposed or lost its pixels: the next present draws it whole.
   void Invalidate() { windowValid_ = false; }
   void ToggleFullscreen();
+  // F12: the canvas as shown, as the next zorbik-NNNN.png in the screenshot folder.
   void SaveScreenshot(const Frame& frame, bool blink, bool cursor);
+  // Where F12 saves; the current directory when empty.
+  void SetScreenshotDir(std::filesystem::path dir) { screenshotDir_ = std::move(dir); }
   // The window's pixels as shown (0xRRGGBB); false without a window.
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
@@ -106,6 +110,7 @@ class SdlWindow {
   // Full screen without a window manager: the window covers the screen, and was here before.
   bool screenFilled_ = false;
   PixelRect windowed_;
+  std::filesystem::path screenshotDir_;
 };
 
 }  // namespace zorbik
