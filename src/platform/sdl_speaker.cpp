@@ -73,8 +73,10 @@ bool SdlSpeaker::Open(std::function<int64_t()> gameClockUs) {
 void SdlSpeaker::OpenInBackground(std::function<int64_t()> gameClockUs) {
   if (state_ != State::Closed || opener_.joinable()) return;
   state_ = State::Opening;
-  opener_ =
-      std::thread([this, clock = std::move(gameClockUs)]() mutable { Open(std::move(clock)); });
+  opener_ = std::thread([this, clock = std::move(gameClockUs)]() mutable {
+    Open(std::move(clock));
+    SDL_TLSCleanup();  // SDL's per-thread data (its error text) goes with the thread
+  });
 }
 
 void SdlSpeaker::Close() {
