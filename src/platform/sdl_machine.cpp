@@ -337,6 +337,8 @@ void SdlMachine::PushKey(int code, bool extended) {
 }
 
 void SdlMachine::EventLoop() {
+  // While the game starts up on its thread.
+  window_.Prepare();
   while (!gameFinished_) {
     if (gStopSignal.load() != 0) RequestQuit();
     if (TakeFrame()) dirty_ = true;

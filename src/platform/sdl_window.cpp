@@ -238,6 +238,15 @@ void SdlWindow::Close() {
   DestroyWindow();
 }
 
+void SdlWindow::Prepare() {
+  if (window_ == nullptr || renderer_ != nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  surface_ = surface;
+  EnsureScaler(surface->w, surface->h,
+               ByteChannels(surface->format) ? PaletteIn(surface->format) : RgbPalette());
+}
+
 void SdlWindow::NewFrame(const Frame& frame) {
   frameBlinks_ = FrameBlinks(frame);
   frameHasCursor_ = FrameHasCursor(frame);

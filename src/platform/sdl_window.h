@@ -55,6 +55,8 @@ class SdlWindow {
   // The display's refresh period, for pacing the presents.
   int64_t PresentIntervalUs() const { return presentIntervalUs_; }
 
+  // Makes the window surface and the scaler ready, so the first present need not wait for them.
+  void Prepare();
   // A new frame arrived: notes whether it changes by itself (blinking cells, a cursor).
   void NewFrame(const Frame& frame);
   bool Blinks() const { return frameBlinks_; }
