@@ -1,5 +1,5 @@
 # Two entry points: `make play` builds and starts the game, `make test` builds and runs every test.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev \
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
             xvfb xauth xdotool x11-utils imagemagick sox python3-numpy
