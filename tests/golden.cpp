@@ -22,11 +22,6 @@ constexpr std::string_view kColourNames[16] = {
     "Brown",    "LightGray",    "DarkGray", "LightBlue", "LightGreen", "LightCyan",
     "LightRed", "LightMagenta", "Yellow",   "White"};
 
-bool UpdateRequested() {
-  const char* value = std::getenv("ZORBIK_UPDATE_GOLDENS");
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
-}
-
 std::string Describe(int colour) {
   std::ostringstream out;
   out << colour << " (" << kColourNames[colour & 15] << ")";
@@ -48,6 +43,11 @@ Raster DiffMap(const Raster& golden, const Raster& picture) {
 }
 
 }  // namespace
+
+bool GoldenUpdateRequested() {
+  const char* value = std::getenv("ZORBIK_UPDATE_GOLDENS");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
 
 bool WritePalettePng(const std::filesystem::path& path, const Raster& picture) {
   png_image image{};
@@ -107,7 +107,7 @@ bool ReadPalettePng(const std::filesystem::path& path, Raster& picture, std::str
 
 ::testing::AssertionResult MatchesGolden(const Raster& picture, const std::string& name) {
   const std::filesystem::path golden = std::filesystem::path(ZORBIK_GOLDEN_DIR) / (name + ".png");
-  if (UpdateRequested()) {
+  if (GoldenUpdateRequested()) {
     if (!WritePalettePng(golden, picture)) {
       return ::testing::AssertionFailure() << "cannot write " << golden;
     }
@@ -159,8 +159,8 @@ bool ReadPalettePng(const std::filesystem::path& path, Raster& picture, std::str
           << "); the first is (" << firstX << ", " << firstY << "): golden "
           << Describe((*expected)[first]) << ", drawn " << Describe(picture[first]) << ".\n";
   if (written) {
-    failure << "Drawn: " << actualPath.string()
-            << "\nDifferences in Yellow: " << diffPath.string() << "\n";
+    failure << "Drawn: " << actualPath.string() << "\nDifferences in Yellow: " << diffPath.string()
+            << "\n";
   } else {
     failure << "(could not write the pictures to " << outDir.string() << ")\n";
   }

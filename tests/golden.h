@@ -14,6 +14,9 @@
 
 namespace zorbik {
 
+// ZORBIK_UPDATE_GOLDENS is set (and not 0): the pictures are being written, not compared.
+bool GoldenUpdateRequested();
+
 // The picture drawn matches tests/golden/<name>.png, colour for colour of the palette.
 ::testing::AssertionResult MatchesGolden(const Raster& picture, const std::string& name);
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -206,7 +205,7 @@ TEST(GoldenPictures, RoundTripAndReportTheDifferences) {
   EXPECT_FALSE(ReadPalettePng(odd, *back, error));
   EXPECT_NE(error.find("(9, 5)"), std::string::npos) << error;
 
-  if (std::getenv("ZORBIK_UPDATE_GOLDENS") != nullptr) GTEST_SKIP() << "goldens being written";
+  if (GoldenUpdateRequested()) GTEST_SKIP() << "goldens being written";
   GameFixture f;
   DrawStopwatch(f.game);
   auto changed = Shown(f);
