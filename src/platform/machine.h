@@ -59,6 +59,8 @@ class Machine {
  protected:
   bool Attached() const { return surface_ != nullptr && console_ != nullptr; }
   void Snapshot(Frame& frame) const;
+  const Surface* AttachedSurface() const { return surface_; }
+  const Console* AttachedConsole() const { return console_; }
 
  private:
   const Surface* surface_ = nullptr;
