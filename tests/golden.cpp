@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/png_file.h"
 
 namespace zorbik {
 
@@ -65,27 +66,19 @@ bool WritePalettePng(const std::filesystem::path& path, const Raster& picture) {
 }
 
 bool ReadPalettePng(const std::filesystem::path& path, Raster& picture, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    error = std::string("cannot read ") + path.string() + ": " + image.message;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  if (!ReadPng(path, width, height, rgb)) {
+    error = "cannot read " + path.string() + " as a PNG";
     return false;
   }
-  if (image.width != kSurfaceWidth || image.height != kSurfaceHeight) {
-    error = path.string() + " is " + std::to_string(image.width) + "x" +
-            std::to_string(image.height) + ", not 640x350";
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-    error = std::string("cannot decode ") + path.string() + ": " + image.message;
-    png_image_free(&image);
+  if (width != kSurfaceWidth || height != kSurfaceHeight) {
+    error = path.string() + " is " + std::to_string(width) + "x" + std::to_string(height) +
+            ", not 640x350";
     return false;
   }
   for (std::size_t i = 0; i < picture.size(); ++i) {
-    const png_byte* p = &rgb[i * 3];
+    const uint8_t* p = &rgb[i * 3];
     int found = -1;
     for (std::size_t c = 0; c < kPalette.size() && found < 0; ++c) {
       if (kPalette[c].r == p[0] && kPalette[c].g == p[1] && kPalette[c].b == p[2]) {

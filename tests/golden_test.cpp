@@ -5,15 +5,16 @@
 #include "golden.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "levels/levels.h"
 #include "levels_support.h"
+#include "platform/png_file.h"
 #include "screens/signin.h"
 #include "screens/text_screens.h"
 #include "temp_cwd.h"
@@ -193,15 +194,10 @@ TEST(GoldenPictures, RoundTripAndReportTheDifferences) {
   EXPECT_TRUE(*back == *picture);
 
   // An RGB picture with one colour that is no palette colour.
-  std::vector<png_byte> rgb(kSurfaceWidth * kSurfaceHeight * 3, 0);
+  std::vector<uint8_t> rgb(kSurfaceWidth * kSurfaceHeight * 3, 0);
   rgb[(5 * kSurfaceWidth + 9) * 3] = 1;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kSurfaceWidth;
-  image.height = kSurfaceHeight;
-  image.format = PNG_FORMAT_RGB;
   const std::filesystem::path odd = cwd.Dir() / "odd.png";
-  ASSERT_NE(png_image_write_to_file(&image, odd.c_str(), 0, rgb.data(), 0, nullptr), 0);
+  ASSERT_TRUE(WritePng(odd, kSurfaceWidth, kSurfaceHeight, rgb));
   EXPECT_FALSE(ReadPalettePng(odd, *back, error));
   EXPECT_NE(error.find("(9, 5)"), std::string::npos) << error;
 
