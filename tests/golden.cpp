@@ -135,13 +135,18 @@ bool ReadPalettePng(const std::filesystem::path& path, Raster& picture, std::str
       bottom = std::max(bottom, y);
     }
   }
-  if (differing == 0) return ::testing::AssertionSuccess();
-
   const std::filesystem::path outDir(ZORBIK_GOLDEN_OUT);
-  std::error_code ignored;
-  std::filesystem::create_directories(outDir, ignored);
   const std::filesystem::path actualPath = outDir / (name + ".actual.png");
   const std::filesystem::path diffPath = outDir / (name + ".diff.png");
+  std::error_code ignored;
+  if (differing == 0) {
+    // Pictures of an earlier failure would only mislead now.
+    std::filesystem::remove(actualPath, ignored);
+    std::filesystem::remove(diffPath, ignored);
+    return ::testing::AssertionSuccess();
+  }
+
+  std::filesystem::create_directories(outDir, ignored);
   const bool written = WritePalettePng(actualPath, picture) &&
                        WritePalettePng(diffPath, DiffMap(*expected, picture));
 
