@@ -52,6 +52,11 @@ void HeadlessMachine::SetTimeOfDay(TimeOfDay t) {
 
 void HeadlessMachine::CountCall() {
   if (++calls_ > callBudget_) throw ScriptEnd{};
+  ThrowIfQuitting();
+}
+
+void HeadlessMachine::ThrowIfQuitting() const {
+  if (quitAtUs_ >= 0 && nowUs_ >= quitAtUs_) throw ProgramExit{0};
 }
 
 void HeadlessMachine::Publish() {
@@ -71,8 +76,24 @@ void HeadlessMachine::AdvanceTo(int64_t us) {
     nowUs_ = std::max(nowUs_, budgetUs);
     throw ScriptEnd{};
   }
+  // A quit wakes whatever waits, at its own time.
+  if (quitAtUs_ >= 0 && us >= quitAtUs_) {
+    nowUs_ = std::max(nowUs_, quitAtUs_);
+    Deliver();
+    throw ProgramExit{0};
+  }
   nowUs_ = std::max(nowUs_, us);
   Deliver();
+}
+
+void HeadlessMachine::AdvanceToNextKey() {
+  if (!scheduled_.empty()) {
+    AdvanceTo(scheduled_.front().atUs);
+  } else if (quitAtUs_ >= 0) {
+    AdvanceTo(quitAtUs_);
+  } else {
+    throw ScriptEnd{};
+  }
 }
 
 void HeadlessMachine::Advance(int64_t us) {
@@ -82,9 +103,9 @@ void HeadlessMachine::Advance(int64_t us) {
 void HeadlessMachine::Wait(int ms) {
   CountCall();
   Publish();
-  idlePolls_ = 0;
   ++waits_;
   if (ms <= 0) return;
+  idlePolls_ = 0;
   totalWaitUs_ += static_cast<int64_t>(ms) * 1000;
   Advance(static_cast<int64_t>(ms) * 1000);
 }
@@ -124,14 +145,14 @@ bool HeadlessMachine::KeyWaiting() {
   CountCall();
   Publish();
   Deliver();
+  if (!CodeWaiting() && idlePolls_ > 0) Advance(kIdlePollUs);
   if (CodeWaiting()) {
     idlePolls_ = 0;
     return true;
   }
   if (++idlePolls_ < kIdlePollLimit) return false;
   idlePolls_ = 0;
-  if (scheduled_.empty()) throw ScriptEnd{};
-  AdvanceTo(scheduled_.front().atUs);
+  AdvanceToNextKey();
   return CodeWaiting();
 }
 
@@ -140,10 +161,7 @@ int HeadlessMachine::ReadKeyCode() {
   Publish();
   idlePolls_ = 0;
   Deliver();
-  if (!CodeWaiting()) {
-    if (scheduled_.empty()) throw ScriptEnd{};
-    AdvanceTo(scheduled_.front().atUs);
-  }
+  if (!CodeWaiting()) AdvanceToNextKey();
   return TakeCode();
 }
 

@@ -29,6 +29,10 @@ class HeadlessMachine : public Machine {
   static constexpr std::size_t kKeyBufferSize = 15;
   // The step of virtual time a WaitRetrace takes when there is no display to follow.
   static constexpr int64_t kRetraceUs = 16667;
+  // A KeyWaiting that finds nothing right after another one did, with no wait between, costs
+  // this much virtual time, as the desktop machine holds such a loop to one look a millisecond.
+  // A wait of 0 ms is no wait: a game at speed 0 still moves the clock.
+  static constexpr int64_t kIdlePollUs = 1000;
   // KeyWaiting asked this often in a row with no wait between is a loop that only looks for a
   // key: nothing changes before the next key lands, so the clock goes straight there (and the
   // run ends when no key is left). The game's own polls between steps never come near this.
@@ -44,6 +48,9 @@ class HeadlessMachine : public Machine {
   // buffer is full then). A key without a character takes one place and gives two codes.
   void KeyAt(int64_t atMs, int code);
   void ScanAt(int64_t atMs, int scanCode);
+  // The window is closed (or the process told to stop) at this virtual time: the first blocking
+  // call from then on, and every one after it, raises ProgramExit{0}, as on the desktop.
+  void QuitAt(int64_t atMs) { quitAtUs_ = atMs * 1000; }
 
   // Budget: the run ends once virtual time passes this many ms, or after this many blocking calls.
   void SetTimeBudget(int64_t ms) { timeBudgetMs_ = ms; }
@@ -70,6 +77,9 @@ class HeadlessMachine : public Machine {
     return script_.size() + buffer_.size() + scheduled_.size() + (pendingScan_ >= 0 ? 1 : 0);
   }
   std::size_t BufferedKeys() const { return buffer_.size(); }
+  // Codes typed with Type, TypeText or TypeScan that the game has not read yet; a driver that
+  // types tells its own keys by this from the keys that landed in the buffer.
+  std::size_t TypedCodes() const { return script_.size(); }
 
   void Wait(int ms) override;
   void WaitRetrace() override;
@@ -93,8 +103,11 @@ class HeadlessMachine : public Machine {
   void Schedule(int64_t atMs, Key key);
   void Advance(int64_t us);
   void AdvanceTo(int64_t us);
+  // To the next key that lands, or to the quit; the run ends when neither is coming.
+  void AdvanceToNextKey();
   void Publish();
   void CountCall();
+  void ThrowIfQuitting() const;
   void Deliver();
   bool CodeWaiting() const;
   int TakeCode();
@@ -112,6 +125,7 @@ class HeadlessMachine : public Machine {
   std::deque<Scheduled> scheduled_;  // by time
   int pendingScan_ = -1;             // the scan code that follows a 0 just read
   int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
+  int64_t quitAtUs_ = -1;
   std::vector<ToneRecord> tones_;
   int toneHz_ = 0;
   TimeOfDay startTime_{12, 0, 0, 0};
