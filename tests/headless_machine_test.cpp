@@ -126,6 +126,10 @@ struct PollLoop {
   int64_t expectedMs;  // after 1000 steps
 };
 
+void PrintTo(const PollLoop& loop, std::ostream* out) {
+  *out << loop.what;
+}
+
 class HeadlessPollCost : public ::testing::TestWithParam<PollLoop> {};
 
 TEST_P(HeadlessPollCost, BackToBackLooksCostAMillisecondEach) {
