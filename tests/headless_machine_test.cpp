@@ -147,9 +147,9 @@ TEST_P(HeadlessPollCost, BackToBackLooksCostAMillisecondEach) {
 INSTANTIATE_TEST_SUITE_P(
     Loops, HeadlessPollCost,
     ::testing::Values(PollLoop{"one look a step, each after a wait", 1, 1, 1000},
-                      PollLoop{"two looks a step: the second one costs", 2, 1, 2000},
+                      PollLoop{"two looks a step, the second one costs", 2, 1, 2000},
                       PollLoop{"three looks, a 5 ms wait", 3, 5, 7000},
-                      PollLoop{"speed 0: a look and a wait of nothing", 1, 0, 999}));
+                      PollLoop{"speed 0, a look and a wait of nothing", 1, 0, 999}));
 
 TEST(HeadlessKeys, AKeyLandingDuringALooksMillisecondIsSeenByIt) {
   HeadlessMachine m;
