@@ -104,8 +104,9 @@ void HeadlessMachine::Wait(int ms) {
   CountCall();
   Publish();
   ++waits_;
-  if (ms <= 0) return;
   idlePolls_ = 0;
+  if (ms <= 0) return;
+  lookedLast_ = false;
   totalWaitUs_ += static_cast<int64_t>(ms) * 1000;
   Advance(static_cast<int64_t>(ms) * 1000);
 }
@@ -114,6 +115,7 @@ void HeadlessMachine::WaitRetrace() {
   CountCall();
   Publish();
   idlePolls_ = 0;
+  lookedLast_ = false;
   ++retraces_;
   Advance(kRetraceUs);
 }
@@ -145,11 +147,13 @@ bool HeadlessMachine::KeyWaiting() {
   CountCall();
   Publish();
   Deliver();
-  if (!CodeWaiting() && idlePolls_ > 0) Advance(kIdlePollUs);
+  if (!CodeWaiting() && lookedLast_) Advance(kIdlePollUs);
   if (CodeWaiting()) {
     idlePolls_ = 0;
+    lookedLast_ = false;
     return true;
   }
+  lookedLast_ = true;
   if (++idlePolls_ < kIdlePollLimit) return false;
   idlePolls_ = 0;
   AdvanceToNextKey();
@@ -160,6 +164,7 @@ int HeadlessMachine::ReadKeyCode() {
   CountCall();
   Publish();
   idlePolls_ = 0;
+  lookedLast_ = false;
   Deliver();
   if (!CodeWaiting()) AdvanceToNextKey();
   return TakeCode();

@@ -125,6 +125,8 @@ class HeadlessMachine : public Machine {
   std::deque<Scheduled> scheduled_;  // by time
   int pendingScan_ = -1;             // the scan code that follows a 0 just read
   int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
+  bool lookedLast_ = false;          // the last call was a KeyWaiting that found nothing, and no
+                                     // time has passed since
   int64_t quitAtUs_ = -1;
   std::vector<ToneRecord> tones_;
   int toneHz_ = 0;
