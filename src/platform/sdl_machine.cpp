@@ -42,6 +42,10 @@ extern "C" void OnStopSignal(int sig) {
   gStopSignal.store(sig);
 }
 
+bool StopSignalled() {
+  return gStopSignal.load() != 0;
+}
+
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
@@ -307,6 +311,8 @@ bool SdlMachine::OpenDisplay(const SdlOptions& options) {
     presentIntervalUs_ = 1'000'000 / mode.refresh_rate;
   }
   wakeEvent_ = SDL_RegisterEvents(1);
+  // A quit is seen as SDL sends it, before the event queue, which drops events when full.
+  SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
   return true;
 }
@@ -342,6 +348,7 @@ void SdlMachine::OpenAudio() {
 }
 
 void SdlMachine::CloseAll() {
+  SDL_DelEventWatch(WatchForQuit, this);
   if (audioDevice_ != 0) {
     SDL_CloseAudioDevice(audioDevice_);
     audioDevice_ = 0;
@@ -370,8 +377,8 @@ int64_t SdlMachine::MonotonicMicros() {
 }
 
 void SdlMachine::ThrowIfQuitting() {
-  std::lock_guard lock(mutex_);
-  if (quit_) throw ProgramExit{0};
+  if (StopSignalled()) RequestQuit();
+  if (quitting_) throw ProgramExit{0};
 }
 
 void SdlMachine::Publish() {
@@ -389,13 +396,24 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
   ReduceTimerSlack();
   const auto deadline = Clock::time_point(std::chrono::nanoseconds(epochNs_ + deadlineUs * 1000));
   std::unique_lock lock(mutex_);
-  quitCv_.wait_until(lock, deadline, [this] { return quit_; });
+  // In slices, so that a stop signal ends a long wait even while the display thread is busy.
+  while (!quit_ && Clock::now() < deadline) {
+    quitCv_.wait_until(lock,
+                       std::min(deadline, Clock::now() + std::chrono::microseconds(kIdleWakeUs)),
+                       [this] { return quit_; });
+    if (StopSignalled()) {
+      lock.unlock();
+      RequestQuit();
+      lock.lock();
+    }
+  }
   if (quit_) throw ProgramExit{0};
 }
 
 void SdlMachine::Wait(int ms) {
   const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
-  idlePollUs_ = -1;
+  // A wait of nothing is no wait: a loop of looks and such waits is still held to its pace.
+  if (ms > 0) idlePollUs_ = -1;
   ThrowIfQuitting();
   Publish();
   SleepUntil(deadline);
@@ -440,7 +458,14 @@ int SdlMachine::ReadKeyCode() {
   ThrowIfQuitting();
   Publish();
   std::unique_lock lock(mutex_);
-  keyCv_.wait(lock, [this] { return quit_ || !keys_.empty(); });
+  while (!keyCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs),
+                          [this] { return quit_ || !keys_.empty(); })) {
+    if (StopSignalled()) {
+      lock.unlock();
+      RequestQuit();
+      lock.lock();
+    }
+  }
   if (quit_) throw ProgramExit{0};
   Key& key = keys_.front();
   if (key.extended && !halfRead_) {
@@ -523,7 +548,7 @@ int SdlMachine::Run(const std::function<int()>& game) {
     std::unique_lock lock(mutex_);
     while (!gameFinished_) {
       finishedCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs));
-      if (gStopSignal.load() != 0 && !quit_) {
+      if (StopSignalled() && !quit_) {
         quit_ = true;
         keyCv_.notify_all();
         quitCv_.notify_all();
@@ -539,6 +564,7 @@ void SdlMachine::RequestQuit() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
+    quitting_ = true;
   }
   keyCv_.notify_all();
   quitCv_.notify_all();
@@ -549,7 +575,16 @@ void SdlMachine::WakeDisplay() {
   if (wakePending_.exchange(true)) return;
   SDL_Event e{};
   e.type = wakeEvent_;
-  SDL_PushEvent(&e);
+  // A full queue refuses it: the next frame tries again.
+  if (SDL_PushEvent(&e) <= 0) wakePending_ = false;
+}
+
+int SdlMachine::WatchForQuit(void* user, SDL_Event* e) {
+  if (e->type == SDL_QUIT ||
+      (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE)) {
+    static_cast<SdlMachine*>(user)->RequestQuit();
+  }
+  return 0;
 }
 
 void SdlMachine::PushKey(int code, bool extended) {
@@ -564,7 +599,7 @@ void SdlMachine::PushKey(int code, bool extended) {
 
 void SdlMachine::EventLoop() {
   while (!gameFinished_) {
-    if (gStopSignal.load() != 0) RequestQuit();
+    if (StopSignalled()) RequestQuit();
     if (TakeFrame()) dirty_ = true;
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
@@ -588,7 +623,9 @@ void SdlMachine::EventLoop() {
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (SDL_WaitEventTimeout(&e, timeoutMs) != 0) {
       HandleEvent(e);
-      while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+      // A flood of events must not keep the loop from the frames and the signals.
+      constexpr int kEventsPerPass = 1000;
+      for (int n = 0; n < kEventsPerPass && SDL_PollEvent(&e) != 0; ++n) HandleEvent(e);
     }
   }
 }

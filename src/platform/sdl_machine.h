@@ -103,6 +103,7 @@ class SdlMachine : public Machine {
   void OpenAudio();
   void CloseAll();
   static void FillAudio(void* user, unsigned char* stream, int len);
+  static int WatchForQuit(void* user, SDL_Event* e);
 
   // Game thread.
   void Publish();
@@ -172,6 +173,7 @@ class SdlMachine : public Machine {
   std::deque<Key> keys_;
   bool halfRead_ = false;  // the 0 of the front extended key has been read
   bool quit_ = false;
+  std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
   std::atomic<bool> gameFinished_{false};
   std::condition_variable finishedCv_;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
