@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev \
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: play test deps build build-asan bench format
+.PHONY: play test deps build build-asan bench format soak
 
 play: build
 	./build/zorbik
@@ -34,7 +34,12 @@ build: deps
 
 build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_SANITIZE=ON -DZORBIK_WERROR=$(WERROR)
-	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik
+	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik zorbik_soak
+
+# An hour of virtual time for each seed, with random keys and a cutting player.
+SOAK_SEEDS ?= 1 2 3 4
+soak: build
+	./build/zorbik_soak --hours 1 $(SOAK_SEEDS)
 
 bench: build
 	./build/zorbik_bench

@@ -72,7 +72,7 @@ def shot():
     global shots, last_shot
     before = highest_shot()
     keys("F12")
-    deadline = time.time() + 3
+    deadline = time.time() + 10
     path = os.path.join(GAME_DIR, f"zorbik-{before + 1:04d}.png")
     while time.time() < deadline:
         if os.path.exists(path) and os.path.getsize(path) > 0:
@@ -137,6 +137,12 @@ def bonus_round(img):
 def demo_box(img):
     """A box of the demonstration: Blue, with Yellow lines, over the field."""
     return field(img) and share(img, YELLOW, AREA_LEFT, AREA_TOP, AREA_RIGHT, AREA_BOTTOM) > 0.003
+
+
+def yellow_mask(img):
+    """Where the screen is Yellow: while a box waits for its key nothing moves, so two shots of one
+    box agree on this to the pixel, and two boxes never do (their lines differ)."""
+    return np.all(img == np.array(YELLOW, dtype=np.uint8), axis=2)
 
 
 def red_share(img):
@@ -280,24 +286,28 @@ def main():
     img = wait_for(demo_box, "first box of the demonstration")
     if share(img, WHITE, 30, 0, 120, 25) == 0:
         fail("no player name in the demonstration's HUD")
+    # One key for each box, pressed only once the screen shows a box other than the last one
+    # closed: a box still shown after its key (the game has not read it yet) is not a new one.
     boxes = 0
     while True:
-        keys("x")  # closes the box; on the title it only shows the title again
+        closed = yellow_mask(img)
+        keys("x")  # closes the box
         boxes += 1
-        time.sleep(0.3)  # the box goes; the next may come at once
         deadline = time.time() + 25
-        while time.time() < deadline:
+        while True:
+            if time.time() > deadline:
+                fail(f"neither a new box nor the title within 25 s of box {boxes}")
             img = shot()
-            if title(img) or demo_box(img):
+            if title(img) or (demo_box(img) and not np.array_equal(yellow_mask(img), closed)):
                 break
             time.sleep(0.1)
         if title(img):
             break
-        if boxes > 14:
+        if boxes > 12:
             fail("the demonstration shows too many boxes")
     log(f"demonstration: {boxes} boxes closed, back on the title")
-    if boxes < 11:
-        fail(f"only {boxes} boxes in the demonstration")
+    if boxes != 12:
+        fail(f"{boxes} boxes in the demonstration, not 12")
 
     keys("s")
     wait_for(scores, "score screen")
@@ -307,10 +317,10 @@ def main():
 
     keys("space")
     wait_for(sign_in, "sign-in form")
+    # The answers wait in the key buffer (15 keys) until the form reads them.
     for answer in ("ROAD", str(int(STEP_S * 1000)), "Y", "1"):
         subprocess.run(["xdotool", "type", "--delay", "80", answer], check=True)
         keys("Return")
-        time.sleep(0.4)
     log("signed in")
 
     play_part("level 1", 1)
@@ -327,10 +337,9 @@ def main():
     img = settle()
     lives_before = img[333:346, 95:115].copy()
     chain(["key", "8", "sleep", f"{6 * STEP_S:.3f}", "key", "2"])
-    time.sleep(2.0)
-    img = settle()
-    if np.array_equal(img[333:346, 95:115], lives_before):
-        fail("the lives number did not change after the reversal")
+    wait_for(lambda i: not np.array_equal(i[333:346, 95:115], lives_before),
+             "change of the lives number after the reversal")
+    settle()
     log("lost a life")
 
     keys("Escape")
@@ -340,4 +349,5 @@ def main():
     log(f"N pressed after {shots} screenshots")
 
 
-main()
+if __name__ == "__main__":
+    main()
