@@ -134,15 +134,40 @@ def bonus_round(img):
     return is_(img, 292, 2, BLACK) and is_(img, 328, 14, BLACK) and field(img)
 
 
+def box_text(img):
+    """The lines of a demonstration box as (left, top, right, bottom, mask), or None when no box is
+    shown. A line is Yellow with its Black shadow two pixels right and one down; a box's lines sit in
+    a margin of Blue, with the box's Black shadow to the right and below. A meanie's Yellow copies
+    have neither, and while a box waits for its key nothing moves: two shots of one box give the
+    same mask, and two boxes never do (their lines differ)."""
+    area = img[AREA_TOP:AREA_BOTTOM + 1, AREA_LEFT:AREA_RIGHT + 1]
+    yellow = np.all(area == np.array(YELLOW, dtype=np.uint8), axis=2)
+    black = np.all(area == np.array(BLACK, dtype=np.uint8), axis=2)
+    blue = np.all(area == np.array(BLUE, dtype=np.uint8), axis=2)
+    lines = np.zeros_like(yellow)
+    lines[:-1, :-2] = yellow[:-1, :-2] & black[1:, 2:]
+    ys, xs = np.nonzero(lines)
+    if len(xs) < 150:
+        return None
+    left, right = (int(v) for v in np.percentile(xs, [2, 98]))
+    top, bottom = (int(v) for v in np.percentile(ys, [2, 98]))
+    if right - left < 60 or bottom - top < 8:
+        return None
+    # The ring six pixels round the lines: the box's margin, or its shadow.
+    height, width = yellow.shape
+    l, r = max(left - 6, 0), min(right + 6, width - 1)
+    t, b = max(top - 6, 0), min(bottom + 6, height - 1)
+    margin = blue | black
+    ring = np.concatenate([margin[t, l:r + 1], margin[b, l:r + 1],
+                           margin[t:b + 1, l], margin[t:b + 1, r]])
+    if ring.mean() < 0.9:
+        return None
+    return (left, top, right, bottom, lines[top:bottom + 1, left:right + 1].tobytes())
+
+
 def demo_box(img):
-    """A box of the demonstration: Blue, with Yellow lines, over the field."""
-    return field(img) and share(img, YELLOW, AREA_LEFT, AREA_TOP, AREA_RIGHT, AREA_BOTTOM) > 0.003
-
-
-def yellow_mask(img):
-    """Where the screen is Yellow: while a box waits for its key nothing moves, so two shots of one
-    box agree on this to the pixel, and two boxes never do (their lines differ)."""
-    return np.all(img == np.array(YELLOW, dtype=np.uint8), axis=2)
+    """A box of the demonstration over the field."""
+    return field(img) and box_text(img) is not None
 
 
 def red_share(img):
@@ -290,7 +315,7 @@ def main():
     # closed: a box still shown after its key (the game has not read it yet) is not a new one.
     boxes = 0
     while True:
-        closed = yellow_mask(img)
+        closed = box_text(img)
         keys("x")  # closes the box
         boxes += 1
         deadline = time.time() + 25
@@ -298,7 +323,7 @@ def main():
             if time.time() > deadline:
                 fail(f"neither a new box nor the title within 25 s of box {boxes}")
             img = shot()
-            if title(img) or (demo_box(img) and not np.array_equal(yellow_mask(img), closed)):
+            if title(img) or (field(img) and box_text(img) not in (None, closed)):
                 break
             time.sleep(0.1)
         if title(img):
