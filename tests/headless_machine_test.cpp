@@ -151,6 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PollLoop{"three looks, a 5 ms wait", 3, 5, 7000},
                       PollLoop{"speed 0, a look and a wait of nothing", 1, 0, 999}));
 
+TEST(HeadlessKeys, ALoopThatDrawsBetweenItsLooksPlaysOnAtAMillisecondALook) {
+  HeadlessMachine m;
+  Console console(m);
+  Surface surface([&] { console.SetTextMode(); });
+  m.Attach(surface, console);
+  surface.OpenGraphics(kGraphicsDriver, 1);
+  m.KeyAt(3'600'000, 'k');
+  for (int look = 0; look < 3000; ++look) {
+    ASSERT_FALSE(m.KeyWaiting());
+    surface.PlotPixel(look % 640, look / 640, 1 + look % 15);
+  }
+  EXPECT_EQ(m.NowMs(), 2999) << "no jump to the key";
+  EXPECT_EQ(m.PendingKeys(), 1u);
+}
+
 TEST(HeadlessKeys, AKeyLandingDuringALooksMillisecondIsSeenByIt) {
   HeadlessMachine m;
   m.KeyAt(10, 'k');

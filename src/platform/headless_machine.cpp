@@ -60,7 +60,7 @@ void HeadlessMachine::ThrowIfQuitting() const {
 }
 
 void HeadlessMachine::Publish() {
-  Snapshot(frame_);
+  if (SnapshotChanged(frame_)) ++frameChanges_;
 }
 
 void HeadlessMachine::Deliver() {
@@ -154,8 +154,12 @@ bool HeadlessMachine::KeyWaiting() {
     return true;
   }
   lookedLast_ = true;
+  if (idlePolls_ == 0) idleFrameChanges_ = frameChanges_;
   if (++idlePolls_ < kIdlePollLimit) return false;
   idlePolls_ = 0;
+  // A loop that draws between its looks (the meanies at a speed of 0) is no idle loop: it plays on
+  // at its millisecond a look.
+  if (frameChanges_ != idleFrameChanges_) return false;
   AdvanceToNextKey();
   return CodeWaiting();
 }

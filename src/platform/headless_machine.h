@@ -33,9 +33,9 @@ class HeadlessMachine : public Machine {
   // this much virtual time, as the desktop machine holds such a loop to one look a millisecond.
   // A wait of 0 ms is no wait: a game at speed 0 still moves the clock.
   static constexpr int64_t kIdlePollUs = 1000;
-  // KeyWaiting asked this often in a row with no wait between is a loop that only looks for a
-  // key: nothing changes before the next key lands, so the clock goes straight there (and the
-  // run ends when no key is left). The game's own polls between steps never come near this.
+  // KeyWaiting asked this often in a row with no wait between, and the display the same all the
+  // while, is a loop that only looks for a key: nothing changes before the next key lands, so the
+  // clock goes straight there (and the run ends when no key is left).
   static constexpr int64_t kIdlePollLimit = 1000;
 
   // Script: codes that are waiting from the game's next read on, in order. They come before any
@@ -128,6 +128,8 @@ class HeadlessMachine : public Machine {
   bool lookedLast_ = false;          // the last call was a KeyWaiting that found nothing, and no
                                      // time has passed since
   int64_t quitAtUs_ = -1;
+  int64_t frameChanges_ = 0;      // how often a blocking call found the display changed
+  int64_t idleFrameChanges_ = 0;  // frameChanges_ at the first of the looks in a row
   std::vector<ToneRecord> tones_;
   int toneHz_ = 0;
   TimeOfDay startTime_{12, 0, 0, 0};
