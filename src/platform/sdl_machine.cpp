@@ -550,6 +550,7 @@ int SdlMachine::Run(const std::function<int()>& game) {
       finishedCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs));
       if (StopSignalled() && !quit_) {
         quit_ = true;
+        quitting_ = true;
         keyCv_.notify_all();
         quitCv_.notify_all();
       }
