@@ -136,9 +136,9 @@ def bonus_round(img):
 
 def box_text(img):
     """The lines of a demonstration box as (left, top, right, bottom, mask), or None when no box is
-    shown. A line is Yellow with its Black shadow two pixels right and one down; a box's lines sit in
-    a margin of Blue, with the box's Black shadow to the right and below. A meanie's Yellow copies
-    have neither, and while a box waits for its key nothing moves: two shots of one box give the
+    shown. A line is Yellow with its Black shadow two pixels right and one down, on Blue; a box's
+    lines sit in a margin of Blue, with the box's Black shadow to the right and below. A meanie's
+    Yellow copies have neither, and while a box waits for its key nothing moves: two shots of one box give the
     same mask, and two boxes never do (their lines differ)."""
     area = img[AREA_TOP:AREA_BOTTOM + 1, AREA_LEFT:AREA_RIGHT + 1]
     yellow = np.all(area == np.array(YELLOW, dtype=np.uint8), axis=2)
@@ -146,6 +146,13 @@ def box_text(img):
     blue = np.all(area == np.array(BLUE, dtype=np.uint8), axis=2)
     lines = np.zeros_like(yellow)
     lines[:-1, :-2] = yellow[:-1, :-2] & black[1:, 2:]
+    # ... with the box's Blue within two pixels: a meanie's copies over a black fill, whose Yellow
+    # and Black lie side by side, have no Blue about them.
+    near_blue = np.zeros_like(blue)
+    for dy in range(-2, 3):
+        for dx in range(-2, 3):
+            near_blue |= np.roll(np.roll(blue, dy, axis=0), dx, axis=1)
+    lines &= near_blue
     ys, xs = np.nonzero(lines)
     if len(xs) < 150:
         return None
