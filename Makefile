@@ -1,14 +1,18 @@
-# Two entry points: `make play` builds and starts the game, `make test` builds and runs every test.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev \
+# Entry points: `make play` builds the game and starts it, `make test` builds and runs every test,
+# `make deb` builds the Debian package zorbik_*.deb here.
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
-            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy
+            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
+            dpkg-dev lintian desktop-file-utils appstream man-db
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: play test deps build build-asan bench format soak
+.PHONY: play test deb deps configure build build-asan bench format soak
 
-play: build
+# The game alone: the tests and benchmarks are built by `make test`.
+play: configure
+	cmake --build build -j$(JOBS) --target zorbik
 	./build/zorbik
 
 test: build build-asan
@@ -28,8 +32,10 @@ deps:
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR)
+
+build: configure
 	cmake --build build -j$(JOBS)
 
 build-asan: deps
@@ -40,6 +46,19 @@ build-asan: deps
 SOAK_SEEDS ?= 1 2 3 4
 soak: build
 	./build/zorbik_soak --hours 1 $(SOAK_SEEDS)
+
+# A build of its own, installed under /usr, with Debian's hardening flags; only what the package
+# holds is built. lintian's findings are shown, not fatal here (the package test fails on errors).
+deb: deps
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR) \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build-deb -j$(JOBS) --target zorbik zorbik_docs
+	rm -f build-deb/zorbik_*.deb
+	cd build-deb && cpack
+	cp build-deb/zorbik_*.deb .
+	-lintian --info zorbik_*.deb
 
 bench: build
 	./build/zorbik_bench

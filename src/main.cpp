@@ -1,15 +1,38 @@
 // The desktop program: the SDL machine, the text console and the graphics surface it shows, and
 // the game running on them.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "desktop/command_line.h"
+#include "desktop/home.h"
 #include "flow/flow.h"
 #include "game.h"
 #include "platform/console.h"
 #include "platform/sdl_machine.h"
 #include "platform/surface.h"
 
-int main() {
+int main(int argc, char** argv) {
+  switch (zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+    case zorbik::CommandLineAction::Play:
+      break;
+    case zorbik::CommandLineAction::Help:
+      std::fputs(zorbik::HelpText().c_str(), stdout);
+      return 0;
+    case zorbik::CommandLineAction::Version:
+      std::fputs(zorbik::VersionText().c_str(), stdout);
+      return 0;
+    case zorbik::CommandLineAction::Usage:
+      std::fputs(zorbik::UsageLine().c_str(), stderr);
+      return 2;
+  }
+
+  // The game opens its score file by name, so the folder it should live in becomes the current
+  // directory before the game starts.
+  const auto screenshotDir = zorbik::SettleHome(zorbik::ChooseHome(zorbik::GatherHomeFacts()));
+
   zorbik::SdlMachine machine;
+  machine.SetScreenshotDir(screenshotDir);
   zorbik::Console console(machine);
   zorbik::Surface surface([&] { console.ShowBlankScreen(); });
   surface.SetDisplayPresent(machine.DisplayPresent());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/sdl_icon.h"
 
 namespace zorbik {
 namespace {
@@ -324,6 +325,7 @@ bool SdlMachine::CreateWindowAndRenderer(const SdlOptions& options) {
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  SetGameIcon(window_);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   return renderer_ != nullptr;
@@ -956,8 +958,9 @@ void SdlMachine::SaveScreenshot() {
   SDL_Surface* shot = SDL_ConvertSurfaceFormat(canvas, SDL_PIXELFORMAT_RGB24, 0);
   SDL_FreeSurface(canvas);
   if (shot == nullptr) return;
-  const std::string name = NextScreenshotName(std::filesystem::current_path());
-  IMG_SavePNG(shot, name.c_str());
+  const std::filesystem::path dir =
+      screenshotDir_.empty() ? std::filesystem::current_path() : screenshotDir_;
+  IMG_SavePNG(shot, (dir / NextScreenshotName(dir)).c_str());
   SDL_FreeSurface(shot);
   dirty_ = true;
 }

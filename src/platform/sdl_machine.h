@@ -70,6 +70,8 @@ class SdlMachine : public Machine {
   SdlMachine& operator=(const SdlMachine&) = delete;
 
   bool DisplayPresent() const override { return window_ != nullptr; }
+  // Where F12 saves; the current directory when empty.
+  void SetScreenshotDir(std::filesystem::path dir) { screenshotDir_ = std::move(dir); }
 
   // Runs game on its own thread while this thread shows the display and takes the keys, until
   // the game ends. Returns the game's result, or the code of the ProgramExit that ended it.
@@ -181,6 +183,8 @@ class SdlMachine : public Machine {
   // Speaker.
   uint32_t audioDevice_ = 0;
   SquareWaveSynth synth_;
+
+  std::filesystem::path screenshotDir_;
 };
 
 }  // namespace zorbik
