@@ -29,6 +29,9 @@ class RandomGenerator {
   uint32_t seed_ = 0;
 };
 
+// The most characters a player's name holds, as typed at the sign-in.
+constexpr std::size_t kPlayerNameCapacity = 15;
+
 // The seed taken from a time of day: hours, minutes, seconds and hundredths.
 uint32_t SeedFromTime(const TimeOfDay& t);
 
@@ -97,7 +100,7 @@ struct Game {
   int16_t BonusCountdown = 1000;
   int16_t GameType = 1;
   int16_t MeanieCount = 1;
-  std::string PlayerName = "PLAYER";
+  std::string PlayerName = "PLAYER";  // up to kPlayerNameCapacity characters
   int LastKey = 0;
   int16_t GraphMode = 1;
   std::string LivesText = "6", LevelText = "1", CoverageText = "0";
@@ -111,6 +114,9 @@ struct Game {
   int16_t TrailSteps = 0;
   int16_t TurnCount = 0;
   std::vector<TrailPoint> TurnList;  // grows past the seven points a trail usually needs
+  // Where the trail's first step ended. A turn made right after that step keeps no corner, so
+  // taking the trail away cannot find the step's end from the turn list alone.
+  TrailPoint FirstStepEnd;
 
   // Collision detection.
   int16_t SampleCount = 0, NextSampleStep = 1;

@@ -95,7 +95,7 @@ TEST(StartUp, WithoutADisplayPrintsGraphicsErrorAndShowsNoTitle) {
   testing::internal::CaptureStdout();
   const int code = p.Run();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1) << "a game that never started is no success";
   EXPECT_EQ(out, "Graphics error\n");
   EXPECT_FALSE(p.surface.GraphicsShown());
   for (int row = 1; row <= kRows; ++row) {
@@ -145,6 +145,23 @@ TEST(TitleMenu, OtherKeysComeBackToTheMenu) {
   int scrollIns = 0;
   for (const ToneRecord& t : p.machine.Tones()) scrollIns += t.hz == 100 ? 1 : 0;
   EXPECT_EQ(scrollIns, 9);
+}
+
+// A key without a character is 0 and its code; the menu takes the code as a letter after
+// raising it to a capital, so Ctrl+Left (115, "s") shows the scores, and Delete (83) on the score
+// screen only leaves it.
+TEST(TitleMenu, CtrlLeftShowsTheScoresByItsCode) {
+  Program p;
+  p.machine.TypeScan(115);
+  p.machine.TypeScan(83);
+  p.machine.Type({27});
+  EXPECT_EQ(p.Run(), 0);
+  EXPECT_EQ(p.machine.PendingKeys(), 0u);
+  // Three titles (at the start, after the 0 of Ctrl+Left, after the score screen) and one
+  // score screen.
+  int scrollIns = 0;
+  for (const ToneRecord& t : p.machine.Tones()) scrollIns += t.hz == 100 ? 1 : 0;
+  EXPECT_EQ(scrollIns, 4);
 }
 
 // The answers the sign-in form asks for: name, speed, sound, game type.

@@ -99,6 +99,32 @@ TEST(DrawHud, PutsLabelsNumbersAndSideTextsOnTheFrame) {
   EXPECT_EQ(f.surface.Colour(), White);
 }
 
+// A name is typed in code page 437; the HUD's stroke face draws its accented letters plain, and
+// a sharp s as "ss" only while the name keeps to the fifteen letters its place is laid out for.
+TEST(DrawHud, ShowsANameWithAccentsAsItsPlainLetters) {
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"Jos\x82", "Jose"},
+      {"Wei\xE1", "Weiss"},
+      {"\x8Engstr\x94m", "Angstrom"},
+      {"ABCDEFGHIJKLMN\xE1", "ABCDEFGHIJKLMNs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    GameFixture typed;
+    DrawPlayfield(typed.game);
+    typed.game.PlayerName = c.typed;
+    DrawHud(typed.game);
+    GameFixture shown;
+    DrawPlayfield(shown.game);
+    shown.game.PlayerName = c.shown;
+    DrawHud(shown.game);
+    EXPECT_EQ(typed.surface.Pixels(), shown.surface.Pixels());
+  }
+}
+
 TEST(DrawHud, ShowsOnlyClearedInABonusRound) {
   GameFixture f;
   DrawPlayfield(f.game);

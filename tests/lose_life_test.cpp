@@ -1,6 +1,8 @@
 // A zap: the burst, the trail taken back into the red area, one life less, the menu at the end.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "levels/levels.h"
@@ -68,6 +70,89 @@ TEST(LoseLife, AReversalCentresTheBurstOnThePlayer) {
   EXPECT_EQ(f.Pixel(x - 49, y), was(x - 49, y));
   EXPECT_EQ(f.Pixel(x + 49, y), was(x + 49, y));
 }
+
+// A cut started from a lane of the frame, made one step at a time, then a reversal on the red
+// area: the zap must take the whole trail away, and the frame and the red area show exactly what
+// they showed before the cut.
+struct Leg {
+  Direction direction;
+  int steps;
+};
+
+struct FrameCut {
+  const char* name;
+  int16_t x, y;  // where the marker starts, on a lane of the frame
+  std::vector<Leg> legs;
+};
+
+const FrameCut kFrameCuts[] = {
+    // The first step onto the red area, then a turn at once: no corner is kept for it.
+    {"TopTurnLeftAtOnce", 400, 21, {{Direction::Down, 3}, {Direction::Left, 5}}},
+    {"TopTurnRightAtOnce", 400, 21, {{Direction::Down, 3}, {Direction::Right, 4}}},
+    {"BottomTurnLeftAtOnce", 400, 327, {{Direction::Up, 2}, {Direction::Left, 5}}},
+    {"LeftTurnDownAtOnce", 24, 150, {{Direction::Right, 4}, {Direction::Down, 6}}},
+    {"RightTurnUpAtOnce", 616, 150, {{Direction::Left, 4}, {Direction::Up, 6}}},
+    // A corner further in, and a straight cut: the corner is kept.
+    {"TopTurnLeftLater", 400, 21, {{Direction::Down, 6}, {Direction::Left, 5}}},
+    {"TopStraight", 400, 21, {{Direction::Down, 8}}},
+};
+
+void PrintTo(const FrameCut& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoseLifeOnACutFromTheFrame : public ::testing::TestWithParam<FrameCut> {};
+
+TEST_P(LoseLifeOnACutFromTheFrame, LeavesTheFieldAsItWasBeforeTheCut) {
+  const FrameCut& c = GetParam();
+  PlayingGame f;
+  Game& g = f.game;
+  // The marker moves from the start point to the lane (drawn in Xor, so drawing it again there
+  // takes it away).
+  f.surface.SetDrawMode(Xor);
+  f.surface.SetPen(Solid, 0, 3);
+  f.surface.SetColour(White);
+  f.surface.DrawLine(g.PlayerX, g.PlayerY, g.PrevX, g.PrevY);
+  const auto before = f.surface.Pixels();
+  g.PlayerX = c.x, g.PlayerY = c.y;
+  g.PrevX = static_cast<int16_t>(c.x - 4), g.PrevY = c.y;
+  f.surface.DrawLine(g.PlayerX, g.PlayerY, g.PrevX, g.PrevY);
+  g.AheadColour = Blue;
+
+  // One step a call, with the meanies kept from hitting anything.
+  g.DemoMode = true;
+  Direction last = Direction::Up;
+  for (const Leg& leg : c.legs) {
+    for (int i = 0; i < leg.steps; ++i) Steer(g, leg.direction);
+    last = leg.direction;
+  }
+  g.DemoMode = false;
+  ASSERT_GT(g.TrailSteps, 1) << "the trail is open";
+  ASSERT_EQ(g.Lives, 6);
+
+  const Direction back = last == Direction::Up     ? Direction::Down
+                         : last == Direction::Down ? Direction::Up
+                         : last == Direction::Left ? Direction::Right
+                                                   : Direction::Left;
+  ASSERT_TRUE(f.Run([&] { Steer(g, back); }));
+  ASSERT_EQ(g.Lives, 5) << "the reversal cost a life";
+
+  EXPECT_EQ(DifferencesOutside(before, f.surface, {kLivesNumber, kStartMarker}), 0);
+  EXPECT_EQ(f.CountColour({40, 30, 600, 321}, Red), 561 * 292) << "the red area is whole";
+  int notBlue = 0;
+  for (int x = 0; x <= 639; ++x) {
+    notBlue += f.Pixel(x, 29) != Blue;
+    notBlue += f.Pixel(x, 322) != Blue;
+  }
+  for (int y = 30; y <= 321; ++y) {
+    notBlue += f.Pixel(39, y) != Blue;
+    notBlue += f.Pixel(601, y) != Blue;
+  }
+  EXPECT_EQ(notBlue, 0) << "the frame's inner edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LoseLifeOnACutFromTheFrame, ::testing::ValuesIn(kFrameCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HitCase {
   const char* name;

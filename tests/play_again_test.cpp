@@ -108,6 +108,22 @@ TEST_P(PlayAgainLeave, NInEitherCaseEndsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayAgainLeave, ::testing::Values('n', 'N'));
 
+// A key without a character is 0 and its code, and the menu takes a code that is a choice's
+// letter as that letter: Shift+F6 (89, "Y") plays again, Alt+F7 (110, "n") leaves.
+TEST(PlayAgainMenu, KeysWithoutACharacterChooseByTheirCodes) {
+  {
+    PlayingGame f;
+    f.machine.TypeScan(89);
+    ASSERT_TRUE(f.Run([&] { PlayAgainMenu(f.game); }));
+    EXPECT_EQ(f.game.LastKey, 'Y');
+    EXPECT_EQ(f.game.Level, 1);
+  }
+  PlayingGame f;
+  f.machine.TypeScan(110);
+  EXPECT_THROW(PlayAgainMenu(f.game), ProgramExit);
+  EXPECT_EQ(f.game.LastKey, 'N');
+}
+
 TEST(PlayAgainMenu, DropsOtherKeysOnePerBlinkAndGoesOn) {
   PlayingGame f;
   f.machine.Type({'x', 0, 72, 27, 'y'});  // a cursor key is two codes

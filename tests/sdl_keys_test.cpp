@@ -103,6 +103,103 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyDownTest, testing::ValuesIn(kKeyCases),
                            return std::string(info.param.name);
                          });
 
+// The PC's codes of the keys without a character with each modifier: alone, Shift, Ctrl, Alt.
+struct ModifiedCase {
+  const char* name;
+  SDL_Keycode key;
+  SDL_Scancode scancode;
+  int plain, shift, ctrl, alt;
+};
+
+const ModifiedCase kModifiedCases[] = {
+    {"Up", SDLK_UP, SDL_SCANCODE_UP, 72, 72, 141, 152},
+    {"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, 80, 80, 145, 160},
+    {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, 75, 75, 115, 155},
+    {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, 77, 77, 116, 157},
+    {"Home", SDLK_HOME, SDL_SCANCODE_HOME, 71, 71, 119, 151},
+    {"End", SDLK_END, SDL_SCANCODE_END, 79, 79, 117, 159},
+    {"PageUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 73, 73, 132, 153},
+    {"PageDown", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 81, 81, 118, 161},
+    {"Insert", SDLK_INSERT, SDL_SCANCODE_INSERT, 82, 82, 146, 162},
+    {"Delete", SDLK_DELETE, SDL_SCANCODE_DELETE, 83, 83, 147, 163},
+    {"F1", SDLK_F1, SDL_SCANCODE_F1, 59, 84, 94, 104},
+    {"F2", SDLK_F2, SDL_SCANCODE_F2, 60, 85, 95, 105},
+    {"F3", SDLK_F3, SDL_SCANCODE_F3, 61, 86, 96, 106},
+    {"F4", SDLK_F4, SDL_SCANCODE_F4, 62, 87, 97, 107},
+    {"F5", SDLK_F5, SDL_SCANCODE_F5, 63, 88, 98, 108},
+    {"F6", SDLK_F6, SDL_SCANCODE_F6, 64, 89, 99, 109},
+    {"F7", SDLK_F7, SDL_SCANCODE_F7, 65, 90, 100, 110},
+    {"F8", SDLK_F8, SDL_SCANCODE_F8, 66, 91, 101, 111},
+    {"F9", SDLK_F9, SDL_SCANCODE_F9, 67, 92, 102, 112},
+    {"F10", SDLK_F10, SDL_SCANCODE_F10, 68, 93, 103, 113},
+    {"F11", SDLK_F11, SDL_SCANCODE_F11, 133, 135, 137, 139},
+    // The keypad with Num Lock off stands for the cursor block, but Shift turns Num Lock round
+    // (the digit comes as text), and Alt is passed over; keypad 5 has a Ctrl code only.
+    {"Keypad4", SDLK_KP_4, SDL_SCANCODE_KP_4, 75, 0, 115, 75},
+    {"Keypad8", SDLK_KP_8, SDL_SCANCODE_KP_8, 72, 0, 141, 72},
+    {"Keypad7", SDLK_KP_7, SDL_SCANCODE_KP_7, 71, 0, 119, 71},
+    {"KeypadPeriod", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 83, 0, 147, 83},
+    {"Keypad5", SDLK_KP_5, SDL_SCANCODE_KP_5, 0, 0, 143, 0},
+};
+
+std::vector<int> Codes(int scan) {
+  return scan == 0 ? std::vector<int>{} : std::vector<int>{0, scan};
+}
+
+class ModifiedKeyTest : public testing::TestWithParam<ModifiedCase> {};
+
+// The BIOS looked at Alt first, then Ctrl, then Shift; either Alt key counts, since these keys
+// type nothing that AltGr could be wanted for.
+TEST_P(ModifiedKeyTest, GivesThePcCodeForEachModifier) {
+  const ModifiedCase& c = GetParam();
+  const bool keypad = c.scancode >= SDL_SCANCODE_KP_DIVIDE;
+  const struct {
+    const char* held;
+    uint16_t mod;
+    int code;
+  } presses[] = {
+      {"nothing", KMOD_NONE, c.plain},
+      {"left Shift", KMOD_LSHIFT, c.shift},
+      {"right Shift", KMOD_RSHIFT, c.shift},
+      {"left Ctrl", KMOD_LCTRL, c.ctrl},
+      {"right Ctrl", KMOD_RCTRL, c.ctrl},
+      {"Ctrl and Shift", KMOD_LCTRL | KMOD_LSHIFT, c.ctrl},
+      {"left Alt", KMOD_LALT, c.alt},
+      {"Alt and Shift", KMOD_LALT | KMOD_LSHIFT, keypad ? c.shift : c.alt},
+  };
+  for (const auto& p : presses) {
+    const KeyDownCodes k = MapKeyDown(c.key, c.scancode, p.mod);
+    EXPECT_EQ(CodesOf(k), Codes(p.code)) << "with " << p.held;
+    EXPECT_EQ(k.window, W::None) << "with " << p.held;
+  }
+  if (!keypad) {
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_RALT)), Codes(c.alt)) << "right Alt";
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_LALT | KMOD_LCTRL)), Codes(c.alt))
+        << "Alt and Ctrl";
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_LALT | KMOD_NUM)), Codes(c.alt))
+        << "Num Lock changes nothing here";
+  } else {
+    // Keypad digits with Num Lock on: the digit comes as text, unless Ctrl is held.
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_NUM)), std::vector<int>{});
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_NUM | KMOD_LCTRL)), Codes(c.ctrl));
+    EXPECT_EQ(CodesOf(MapKeyDown(c.key, c.scancode, KMOD_NUM | KMOD_LSHIFT)), Codes(c.plain));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ModifiedKeyTest, testing::ValuesIn(kModifiedCases),
+                         [](const testing::TestParamInfo<ModifiedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The window's own key stays the window's with any modifier.
+TEST(KeyDownTest, F12SavesAScreenshotWithAnyModifier) {
+  for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT, KMOD_RALT}) {
+    const KeyDownCodes k = MapKeyDown(SDLK_F12, SDL_SCANCODE_F12, mod);
+    EXPECT_EQ(k.count, 0) << mod;
+    EXPECT_EQ(k.window, W::SaveScreenshot) << mod;
+  }
+}
+
 struct TextCase {
   const char* name;
   const char* utf8;

@@ -109,14 +109,20 @@ class Program {
   std::string output_;
 };
 
-TEST(StartupProcessTest, WithoutADisplayReportsGraphicsErrorAndExitsZero) {
-  TempCwd cwd;
-  Program program(EnvironmentWithout({}));
-  int status = -1;
-  ASSERT_TRUE(program.WaitExit(20s, status)) << "still running";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(program.Output(), "Graphics error\n");
+// No display at all, and a display driver that does not exist: the game never starts, says so
+// on standard output and ends with 1, so a launcher or a script can tell.
+TEST(StartupProcessTest, WithoutADisplayReportsGraphicsErrorAndExitsOne) {
+  for (const char* driver : {"", "SDL_VIDEODRIVER=no-such-driver"}) {
+    SCOPED_TRACE(driver);
+    TempCwd cwd;
+    Program program(EnvironmentWithout(*driver ? std::vector<std::string>{driver}
+                                               : std::vector<std::string>{}));
+    int status = -1;
+    ASSERT_TRUE(program.WaitExit(20s, status)) << "still running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(program.Output(), "Graphics error\n");
+  }
 }
 
 // A driver named on purpose counts as a display, even an invisible one: the program runs on to

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fonts/fonts.h"
 #include "platform/palette.h"
 
 namespace zorbik {
@@ -565,6 +566,58 @@ TEST_F(SurfaceTest, BitmapTextIsTheGlyphTimesTheSize) {
   EXPECT_EQ(PixelsOf(surface, White), expected);
 }
 
+// Code page 437's letters from 128 up have their own glyphs in the 8x8 face: "José" is the
+// four glyphs, the last one é (130), not a blank.
+TEST_F(SurfaceTest, BitmapTextDrawsLettersAbove127WithTheirGlyphs) {
+  surface.SetFont(FontBitmap, Horizontal, 1);
+  const std::string name = "Jos\x82";
+  surface.DrawText(20, 30, name);
+  std::set<std::pair<int, int>> expected;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(name[i])];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (rows[y] >> (7 - x) & 1) expected.insert({20 + 8 * static_cast<int>(i) + x, 30 + y});
+  }
+  const auto drawn = PixelsOf(surface, White);
+  EXPECT_EQ(drawn, expected);
+  int lastCell = 0;
+  for (auto [x, y] : drawn) lastCell += x >= 44 ? 1 : 0;
+  EXPECT_GT(lastCell, 10) << "the e with its accent is drawn";
+}
+
+// The 8x8 face has a glyph for every code of the code page from 128 to 254 (255 is the
+// no-break space), the few symbols the console font lacks included.
+TEST(BitmapFace, CoversTheWholeCodePage) {
+  for (int code = 33; code <= 254; ++code) {
+    if (code == 127) continue;
+    const uint8_t* rows = fonts::kBitmap8x8[code];
+    EXPECT_TRUE(std::any_of(rows, rows + 8, [](uint8_t r) { return r != 0; })) << code;
+  }
+  for (int code : {0, 31, 32, 127, 255}) {
+    const uint8_t* rows = fonts::kBitmap8x8[code];
+    EXPECT_TRUE(std::all_of(rows, rows + 8, [](uint8_t r) { return r == 0; })) << code;
+  }
+}
+
+// The glyphs sit at their code page 437 codes: a small letter with an accent above is its plain
+// letter's glyph, rows 2 to 7, under an accent in rows 0 and 1 where the plain letter has none.
+TEST(BitmapFace, AccentedSmallLettersAreTheirLettersUnderAnAccent) {
+  const struct {
+    int code;
+    char letter;
+  } cases[] = {{130, 'e'}, {138, 'e'}, {136, 'e'}, {133, 'a'}, {160, 'a'}, {131, 'a'},
+               {147, 'o'}, {149, 'o'}, {162, 'o'}, {151, 'u'}, {163, 'u'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const uint8_t* accented = fonts::kBitmap8x8[c.code];
+    const uint8_t* plain = fonts::kBitmap8x8[static_cast<unsigned char>(c.letter)];
+    for (int row = 2; row < 8; ++row) EXPECT_EQ(accented[row], plain[row]) << "row " << row;
+    EXPECT_EQ(plain[0] | plain[1], 0);
+    EXPECT_NE(accented[0] | accented[1], 0);
+  }
+}
+
 TEST_F(SurfaceTest, VerticalTextReadsUpwards) {
   // Bitmap: the first letter at the bottom of the box, each glyph turned a quarter left.
   surface.SetFont(FontBitmap, Horizontal, 1);
@@ -622,6 +675,63 @@ TEST_F(SurfaceTest, StrokeTextIsThinLinesInTheCurrentColourInCopy) {
   surface.DrawText(20, 20, "LIVES :");  // drawn twice, still there: text ignores Xor
   EXPECT_GT(Count(surface, Yellow), 30);
   EXPECT_EQ(Count(surface, Yellow) + Count(surface, Black), kSurfaceWidth * kSurfaceHeight);
+}
+
+// The stroke faces have no accented letters: each is drawn as its plain letter, the sharp s
+// and the ligatures as two letters, and a code with no letter to stand for as a blank.
+TEST_F(SurfaceTest, StrokeTextDrawsLettersAbove127Unaccented) {
+  const struct {
+    const char* text;
+    const char* plain;
+  } cases[] = {
+      {"Jos\x82", "Jose"},       {"\x8Erger", "Arger"}, {"M\x81ller", "Muller"},
+      {"Espa\xA4ol", "Espanol"}, {"\x80\x87", "Cc"},    {"Wei\xE1", "Weiss"},
+      {"\x92\x91", "AEae"},      {"X\xCDY", "X Y"},
+  };
+  for (Font font : {FontTriplex, FontSmall}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.plain) + " in face " + std::to_string(font));
+      surface.EnterGraphicsMode(1);
+      surface.SetFont(font, Horizontal, 2);
+      surface.DrawText(30, 40, c.text);
+      const auto drawn = PixelsOf(surface, White);
+      const int width = surface.TextWidth(c.text);
+      surface.EnterGraphicsMode(1);
+      surface.SetFont(font, Horizontal, 2);
+      surface.DrawText(30, 40, c.plain);
+      EXPECT_EQ(drawn, PixelsOf(surface, White));
+      EXPECT_EQ(width, surface.TextWidth(c.plain));
+    }
+  }
+}
+
+// The sharp s takes two letters only where they fit the text's capacity; a name that would run
+// past it keeps one letter for each.
+TEST_F(SurfaceTest, SharpSIsTwoLettersOnlyWhereTheyFit) {
+  const struct {
+    const char* text;
+    std::size_t capacity;
+    const char* plain;
+  } cases[] = {
+      {"Gie\xE1kanne", 15, "Giesskanne"},
+      {"ABCDEFGHIJKLMN\xE1", 15, "ABCDEFGHIJKLMNs"},
+      {"ABCDEFGHIJKLMN\xE1", 16, "ABCDEFGHIJKLMNss"},
+      {"ABCDEFGHIJKLM\xE1\xE1", 16, "ABCDEFGHIJKLMss"},
+      {"ABCDEFGHIJKLM\xE1\xE1", 17, "ABCDEFGHIJKLMssss"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plain);
+    surface.EnterGraphicsMode(1);
+    surface.SetFont(FontTriplex, Horizontal, 1);
+    surface.DrawText(40, 0, c.text, c.capacity);
+    const auto drawn = PixelsOf(surface, White);
+    const int width = surface.TextWidth(c.text, c.capacity);
+    surface.EnterGraphicsMode(1);
+    surface.SetFont(FontTriplex, Horizontal, 1);
+    surface.DrawText(40, 0, c.plain);
+    EXPECT_EQ(drawn, PixelsOf(surface, White));
+    EXPECT_EQ(width, surface.TextWidth(c.plain));
+  }
 }
 
 // Where the game's texts must fit. Each is drawn with its Black shadow at (+2, +1), as the game

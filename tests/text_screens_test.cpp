@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -365,22 +366,44 @@ TEST_F(TextScreenTest, ScoreListingWritesEachRowInItsColumns) {
   EXPECT_EQ(console.CurrentAttribute(), 132);
 }
 
-TEST_F(TextScreenTest, AKeyWithoutACharacterResetsAndSavesAndLeavesItsScanCode) {
-  for (int scan : {59, 60, 72, 82, 83}) {
+TEST_F(TextScreenTest, F1ResetsAndSavesTheTable) {
+  game.HighScoreTable[0] = {"ANN", 500, 3};
+  machine.TypeScan(59);
+  machine.Type({'x'});
+  ScoreScreen(game);
+  EXPECT_EQ(game.LastKey, 0);
+  for (const HighScoreEntry& row : game.HighScoreTable) {
+    EXPECT_EQ(row.Name, "NoName");
+    EXPECT_EQ(row.Score, 0);
+    EXPECT_EQ(row.Level, 0);
+  }
+  ASSERT_TRUE(fs::exists(kScoreFile));
+  LoadScores(game);
+  EXPECT_EQ(game.HighScoreTable[0].Name, "NoName") << "the reset reached the file";
+  EXPECT_EQ(console.RowText(11, 15, 17), "ANN") << "the listing is not redrawn";
+  ASSERT_EQ(machine.PendingKeys(), 1u) << "the whole of F1 was taken, and nothing after it";
+  EXPECT_EQ(console.ReadKeyCode(), 'x');
+}
+
+// Only F1 resets: a stray cursor key, Delete or another function key leaves the table and the
+// file as they were, and its scan code is taken with it, so Delete (83, the code of S) does not
+// open the scores again in the menu that called.
+TEST_F(TextScreenTest, EveryOtherKeyWithoutACharacterLeavesTheTableAlone) {
+  game.HighScoreTable[0] = {"ANN", 500, 3};
+  SaveScores(game);
+  std::ifstream before(kScoreFile, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(before)), {});
+  for (int scan : {72, 75, 77, 80, 83, 82, 60, 68, 133, 115, 89}) {
     SCOPED_TRACE(scan);
-    fs::remove(kScoreFile);
-    game.HighScoreTable[0] = {"ANN", 500, 3};
     machine.TypeScan(scan);
+    machine.Type({'x'});
     ScoreScreen(game);
-    EXPECT_EQ(game.LastKey, 0);
-    for (const HighScoreEntry& row : game.HighScoreTable) {
-      EXPECT_EQ(row.Name, "NoName");
-      EXPECT_EQ(row.Score, 0);
-    }
-    EXPECT_TRUE(fs::exists(kScoreFile));
-    EXPECT_EQ(console.RowText(11, 15, 17), "ANN") << "the listing is not redrawn";
+    EXPECT_EQ(game.HighScoreTable[0].Name, "ANN");
+    EXPECT_EQ(game.HighScoreTable[0].Score, 500);
+    std::ifstream after(kScoreFile, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), saved);
     ASSERT_EQ(machine.PendingKeys(), 1u);
-    EXPECT_EQ(console.ReadKeyCode(), scan);
+    EXPECT_EQ(console.ReadKeyCode(), 'x');
   }
 }
 

@@ -1,8 +1,10 @@
-// Build-time font generator: reads the installed Hershey stroke faces, the 8x8 console font and the
-// 8x14 code-page-437 X font, and writes the glyph tables of platform/fonts/fonts.h as C++ source.
+// Build-time font generator: reads the installed Hershey stroke faces, the 8x8 console font (laid
+// out by Unicode) and the 8x14 code-page-437 X font, and writes the glyph tables of
+// platform/fonts/fonts.h as C++ source.
 //
 //   fontgen OUT.cpp triplex.jhf small.jhf sans.jhf gothic.jhf BITMAP8.psf.gz TEXT14.pcf.gz
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -133,18 +135,115 @@ void WriteStrokeFace(std::ostream& out, const std::string& name, const std::vect
 
 // --- The 8x8 console font (PSF version 1) ------------------------------------------------------
 
-std::array<std::array<uint8_t, 8>, kGlyphCount> ReadPsf8(const std::string& path) {
+using Bitmap8 = std::array<uint8_t, 8>;
+using Bitmap14 = std::array<uint8_t, 14>;
+
+// The Unicode character of each code-page-437 code from 32 up (0 where a code has none to
+// draw), from the C library's own conversion table. Codes below 32 and 127 stay blank.
+std::array<char32_t, 256> Cp437Characters() {
+  std::array<char32_t, 256> unicode{};
+  for (int c = kFirstChar; c < 127; ++c) unicode[static_cast<std::size_t>(c)] = c;
+  iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) Fail("no IBM437 conversion in the C library");
+  for (int c = 128; c < 256; ++c) {
+    char in = static_cast<char>(c);
+    unsigned char out[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+        outLeft != 0) {
+      iconv_close(cd);
+      Fail("IBM437 code " + std::to_string(c) + " has no Unicode character");
+    }
+    unicode[static_cast<std::size_t>(c)] =
+        static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
+        static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+  }
+  iconv_close(cd);
+  return unicode;
+}
+
+// A glyph of the 8x14 face fitted into 8 rows, for the few symbols the console font lacks: its
+// inked rows, shortened where rows repeat (the longest run first), placed at the height the
+// capitals' rows 2-11 map to rows 0-6.
+Bitmap8 SqueezeTo8(const Bitmap14& cell) {
+  int top = 0, bottom = 13;
+  while (top <= bottom && cell[static_cast<std::size_t>(top)] == 0) ++top;
+  while (bottom >= top && cell[static_cast<std::size_t>(bottom)] == 0) --bottom;
+  Bitmap8 out{};
+  if (top > bottom) return out;
+  std::vector<uint8_t> rows(cell.begin() + top, cell.begin() + bottom + 1);
+  while (rows.size() > out.size()) {
+    std::size_t runStart = 0, runLength = 0;
+    for (std::size_t k = 0; k < rows.size();) {
+      std::size_t j = k;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[k]) ++j;
+      if (j > k && j - k + 1 > runLength) {
+        runStart = k;
+        runLength = j - k + 1;
+      }
+      k = j + 1;
+    }
+    rows.erase(rows.begin() +
+               static_cast<std::ptrdiff_t>(runLength > 0 ? runStart : rows.size() / 2));
+  }
+  const int room = static_cast<int>(out.size() - rows.size());
+  const int at = std::clamp((top - 2) * 7 / 10, 0, room);
+  for (std::size_t k = 0; k < rows.size(); ++k) out[static_cast<std::size_t>(at) + k] = rows[k];
+  return out;
+}
+
+// The console font is laid out by Unicode (its table maps characters to glyphs), so each code of
+// code page 437 is looked up by its character. A code the font has no glyph for takes the 8x14
+// face's glyph fitted into 8 rows; the count of those goes to `borrowed`.
+std::array<Bitmap8, 256> ReadPsf8(const std::string& path, const std::array<Bitmap14, 256>& text,
+                                  std::vector<int>& borrowed) {
   const std::vector<uint8_t> data = ReadGzip(path);
   if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) Fail(path + ": not a PSF1 font");
+  const int mode = data[2];
   const int height = data[3];
-  const int count = (data[2] & 0x01) ? 512 : 256;
+  const int count = (mode & 0x01) ? 512 : 256;
   if (height != 8) Fail(path + ": glyphs are not 8 rows high");
-  if (data.size() < 4 + static_cast<std::size_t>(count) * height) Fail(path + ": truncated");
+  const std::size_t tableAt = 4 + static_cast<std::size_t>(count) * height;
+  if (data.size() < tableAt) Fail(path + ": truncated");
+  if ((mode & 0x02) == 0) Fail(path + ": no Unicode table");
 
-  std::array<std::array<uint8_t, 8>, kGlyphCount> glyphs{};
-  for (int c = 0; c < kGlyphCount; ++c) {
-    const std::size_t at = 4 + static_cast<std::size_t>(kFirstChar + c) * height;
-    for (int row = 0; row < 8; ++row) glyphs[c][row] = data[at + row];
+  // Each glyph's list of characters ends with 0xFFFF; after 0xFFFE come sequences, skipped.
+  std::vector<std::pair<char32_t, int>> glyphOf;
+  std::size_t at = tableAt;
+  for (int glyph = 0; glyph < count; ++glyph) {
+    bool sequence = false;
+    for (;;) {
+      if (at + 2 > data.size()) Fail(path + ": Unicode table cut short");
+      const char32_t u = static_cast<char32_t>(data[at] | data[at + 1] << 8);
+      at += 2;
+      if (u == 0xFFFF) break;
+      if (u == 0xFFFE) {
+        sequence = true;
+      } else if (!sequence) {
+        glyphOf.emplace_back(u, glyph);
+      }
+    }
+  }
+
+  const std::array<char32_t, 256> unicode = Cp437Characters();
+  std::array<Bitmap8, 256> glyphs{};
+  for (int c = 0; c < 256; ++c) {
+    const char32_t u = unicode[static_cast<std::size_t>(c)];
+    if (u == 0) continue;
+    const auto found = std::find_if(glyphOf.begin(), glyphOf.end(),
+                                    [u](const auto& entry) { return entry.first == u; });
+    if (found == glyphOf.end()) {
+      glyphs[static_cast<std::size_t>(c)] = SqueezeTo8(text[static_cast<std::size_t>(c)]);
+      borrowed.push_back(c);
+      continue;
+    }
+    const std::size_t from = 4 + static_cast<std::size_t>(found->second) * height;
+    for (int row = 0; row < 8; ++row) {
+      glyphs[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)] =
+          data[from + static_cast<std::size_t>(row)];
+    }
   }
   return glyphs;
 }
@@ -429,11 +528,14 @@ int main(int argc, char** argv) {
       out << "const StrokeFace k" << name << "{k" << name << "Glyphs, k" << name << "Points};\n";
     }
 
-    out << "\nconst uint8_t kBitmap8x8[" << kGlyphCount << "][8] = {\n";
-    const auto bitmap = ReadPsf8(argv[6]);
-    for (int c = 0; c < kGlyphCount; ++c) WriteBitmapRows(out, bitmap[c], kFirstChar + c);
-    out << "};\n\nconst uint8_t kText8x14[256][14] = {\n";
     const auto text = ReadPcf14(argv[7]);
+    std::vector<int> borrowed;
+    const auto bitmap = ReadPsf8(argv[6], text, borrowed);
+    // The console font lacks a handful of code page 437's symbols; more would mean another font.
+    if (borrowed.size() > 8) Fail(std::string(argv[6]) + ": too many code-page-437 glyphs missing");
+    out << "\nconst uint8_t kBitmap8x8[256][8] = {\n";
+    for (int c = 0; c < 256; ++c) WriteBitmapRows(out, bitmap[static_cast<std::size_t>(c)], c);
+    out << "};\n\nconst uint8_t kText8x14[256][14] = {\n";
     for (int c = 0; c < 256; ++c) WriteBitmapRows(out, text[static_cast<std::size_t>(c)], c);
     out << "};\n\n}  // namespace zorbik::fonts\n";
 

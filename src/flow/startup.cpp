@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kSpace = 32;
 constexpr int kEsc = 27;
+constexpr int kGraphicsErrorExit = 1;
 
 // The start values that StartGraphics gives the game.
 void SetStartValues(Game& g) {
@@ -130,7 +131,8 @@ int RunFromStartUp(Game& g) {
     g.surface.LeaveGraphics();
     std::fputs("Graphics error\n", stdout);
     std::fflush(stdout);
-    return 0;
+    // A game that never started is a failure: a launcher or a script must be able to tell.
+    return kGraphicsErrorExit;
   }
   LoadScores(g);
   g.surface.LeaveGraphics();

@@ -60,7 +60,8 @@ void DrawLevelBonus(Game& g, const char* text) {
 }
 
 void CompleteGame(Game& g) {
-  ShadowText(g, 310 - 2 * NameLength(g), 130, Yellow, FontTriplex, 2, g.PlayerName);
+  ShadowText(g, 310 - 2 * NameLength(g), 130, Yellow, FontTriplex, 2, g.PlayerName,
+             kPlayerNameCapacity);
   DrawCongrats(g);
   ShadowText(g, 180, 170, Green, FontTriplex, 2, "You have completed the game");
   if (!g.SoundOff) {
@@ -161,7 +162,8 @@ void CompleteLevel(Game& g) {
       Tone(g, 300, 100);
     }
   }
-  ShadowText(g, 310 - 3 * NameLength(g), 120, Yellow, FontTriplex, 2, g.PlayerName);
+  ShadowText(g, 310 - 3 * NameLength(g), 120, Yellow, FontTriplex, 2, g.PlayerName,
+             kPlayerNameCapacity);
   DrawCongrats(g);
   g.LevelText = CountedText(g.Level);
   if (g.BonusRound) {

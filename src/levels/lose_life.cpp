@@ -1,4 +1,5 @@
 // The player has been zapped: the burst, the trail taken away, one life less.
+#include <cstdlib>
 #include <string>
 
 #include "levels/levels.h"
@@ -32,22 +33,42 @@ void ExplainInDemo(Game& g) {
   CloseMessageBox(g, "       Press Any Key", g.HitX - 90, g.HitY, g.HitX - 100, g.HitY - 40);
 }
 
+// The red area's outline, one pixel out: the frame's inner edge, always Blue in play.
+constexpr int kFrameEdgeLeft = 39, kFrameEdgeTop = 29, kFrameEdgeRight = 601,
+              kFrameEdgeBottom = 322;
+
 // The open trail goes back into the red area. Its first step, which reaches onto the blue edge,
 // was laid in Xor and is taken away the same way; the rest is painted over in Red.
 void RemoveTrail(Game& g) {
   // Only the player's own position in the list: the trail never began.
   if (g.TurnCount < 2 || g.TurnList.size() < 2) return;
-  g.surface.SetPen(Solid, 0, 3);
-  g.surface.SetColour(LightCyan);
+  Surface& s = g.surface;
+  s.SetPen(Solid, 0, 3);
+  s.SetColour(LightCyan);
   TrailPoint& start = g.TurnList[0];
   const TrailPoint& next = g.TurnList[1];
   const TrailPoint old = start;
-  if (start.y > next.y) start.y = static_cast<int16_t>(start.y - 3);
-  if (start.y < next.y) start.y = static_cast<int16_t>(start.y + 3);
-  if (start.x > next.x) start.x = static_cast<int16_t>(start.x - 4);
-  if (start.x < next.x) start.x = static_cast<int16_t>(start.x + 4);
-  g.surface.DrawLine(old.x, old.y, start.x, start.y);
+  const TrailPoint end = g.FirstStepEnd;
+  const bool oneStep = (end.x == start.x && std::abs(end.y - start.y) == 3) ||
+                       (end.y == start.y && std::abs(end.x - start.x) == 4);
+  if (next.x != start.x && next.y != start.y && oneStep) {
+    // A turn right after the first step kept no corner: the second point lies off the step's
+    // line, and moving towards it would take away a slanting line that was never laid.
+    start = end;
+  } else {
+    if (start.y > next.y) start.y = static_cast<int16_t>(start.y - 3);
+    if (start.y < next.y) start.y = static_cast<int16_t>(start.y + 3);
+    if (start.x > next.x) start.x = static_cast<int16_t>(start.x - 4);
+    if (start.x < next.x) start.x = static_cast<int16_t>(start.x + 4);
+  }
+  s.DrawLine(old.x, old.y, start.x, start.y);
   FinishTrail(g, Red);
+  // A trail along the red area's edge (a turn right after the first step from the frame runs
+  // there) reaches one pixel onto the frame with its width, both the steps laid in Xor and the
+  // Red painted over them; the frame's edge goes back to Blue.
+  s.SetPen(Solid, 0, 1);
+  s.SetColour(Blue);
+  s.DrawRectangle(kFrameEdgeLeft, kFrameEdgeTop, kFrameEdgeRight, kFrameEdgeBottom);
 }
 
 }  // namespace

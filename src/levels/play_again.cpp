@@ -46,7 +46,8 @@ bool IsChoice(int code) {
 void DrawMenu(Game& g) {
   PanelBackdrop(g);
   const int nameLength = static_cast<int>(g.PlayerName.size());
-  ShadowText(g, 310 - 3 * nameLength, 82, Yellow, FontTriplex, 2, g.PlayerName);
+  ShadowText(g, 310 - 3 * nameLength, 82, Yellow, FontTriplex, 2, g.PlayerName,
+             kPlayerNameCapacity);
   ShadowText(g, 190, 110, Green, FontTriplex, 2, "Would you like to play again?");
   for (const Choice& c : kChoices) ShadowText(g, kChoiceX, c.y, c.colour, FontTriplex, 2, c.line);
 }

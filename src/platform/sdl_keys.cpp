@@ -44,68 +44,98 @@ int DigitOf(SDL_Keycode key) {
   return -1;
 }
 
-// Keypad keys with Num Lock off: the cursor block's scan codes (keypad 5 gives nothing).
-int KeypadCursorScan(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_KP_7:
-      return 71;
-    case SDL_SCANCODE_KP_8:
-      return 72;
-    case SDL_SCANCODE_KP_9:
-      return 73;
-    case SDL_SCANCODE_KP_4:
-      return 75;
-    case SDL_SCANCODE_KP_6:
-      return 77;
-    case SDL_SCANCODE_KP_1:
-      return 79;
-    case SDL_SCANCODE_KP_2:
-      return 80;
-    case SDL_SCANCODE_KP_3:
-      return 81;
-    case SDL_SCANCODE_KP_0:
-      return 82;
-    case SDL_SCANCODE_KP_PERIOD:
-      return 83;
-    default:
-      return -1;
-  }
-}
+// A key without a character: the code the PC's keyboard BIOS gave for it alone and with Shift,
+// Ctrl or Alt held (0 where it gave none). Shift leaves the cursor block's codes as they are.
+struct NamedKey {
+  int plain, shift, ctrl, alt;
+};
 
-bool IsKeypadDigitKey(SDL_Scancode scancode) {
-  return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
-         scancode == SDL_SCANCODE_KP_PERIOD;
-}
+constexpr NamedKey kUp{72, 72, 141, 152};
+constexpr NamedKey kDown{80, 80, 145, 160};
+constexpr NamedKey kLeft{75, 75, 115, 155};
+constexpr NamedKey kRight{77, 77, 116, 157};
+constexpr NamedKey kHome{71, 71, 119, 151};
+constexpr NamedKey kEnd{79, 79, 117, 159};
+constexpr NamedKey kPageUp{73, 73, 132, 153};
+constexpr NamedKey kPageDown{81, 81, 118, 161};
+constexpr NamedKey kInsert{82, 82, 146, 162};
+constexpr NamedKey kDelete{83, 83, 147, 163};
+// Keypad 5 with Num Lock off gives nothing alone; with Ctrl it has a code of its own.
+constexpr NamedKey kKeypadCentre{0, 0, 143, 0};
+constexpr NamedKey kF11{133, 135, 137, 139};
 
-// Keys without a character: their scan codes.
-int NamedKeyScan(SDL_Keycode key) {
+const NamedKey* NamedKeyOf(SDL_Keycode key) {
+  // F1 to F10.
+  static constexpr NamedKey kFunctionKeys[10] = {
+      {59, 84, 94, 104},  {60, 85, 95, 105}, {61, 86, 96, 106},  {62, 87, 97, 107},
+      {63, 88, 98, 108},  {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
+      {67, 92, 102, 112}, {68, 93, 103, 113}};
   switch (key) {
     case SDLK_UP:
-      return 72;
+      return &kUp;
     case SDLK_DOWN:
-      return 80;
+      return &kDown;
     case SDLK_LEFT:
-      return 75;
+      return &kLeft;
     case SDLK_RIGHT:
-      return 77;
+      return &kRight;
     case SDLK_HOME:
-      return 71;
+      return &kHome;
     case SDLK_END:
-      return 79;
+      return &kEnd;
     case SDLK_PAGEUP:
-      return 73;
+      return &kPageUp;
     case SDLK_PAGEDOWN:
-      return 81;
+      return &kPageDown;
     case SDLK_INSERT:
-      return 82;
+      return &kInsert;
     case SDLK_DELETE:
-      return 83;
+      return &kDelete;
     case SDLK_F11:
-      return 133;
+      return &kF11;
     default:
-      if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + static_cast<int>(key - SDLK_F1);
-      return -1;
+      if (key >= SDLK_F1 && key <= SDLK_F10) return &kFunctionKeys[key - SDLK_F1];
+      return nullptr;
   }
+}
+
+// The keypad's keys as the cursor block they double for with Num Lock off.
+const NamedKey* KeypadKeyOf(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_KP_7:
+      return &kHome;
+    case SDL_SCANCODE_KP_8:
+      return &kUp;
+    case SDL_SCANCODE_KP_9:
+      return &kPageUp;
+    case SDL_SCANCODE_KP_4:
+      return &kLeft;
+    case SDL_SCANCODE_KP_5:
+      return &kKeypadCentre;
+    case SDL_SCANCODE_KP_6:
+      return &kRight;
+    case SDL_SCANCODE_KP_1:
+      return &kEnd;
+    case SDL_SCANCODE_KP_2:
+      return &kDown;
+    case SDL_SCANCODE_KP_3:
+      return &kPageDown;
+    case SDL_SCANCODE_KP_0:
+      return &kInsert;
+    case SDL_SCANCODE_KP_PERIOD:
+      return &kDelete;
+    default:
+      return nullptr;
+  }
+}
+
+// The BIOS looked at Alt first, then Ctrl, then Shift.
+int CodeWith(const NamedKey& k, bool alt, bool ctrl, bool shift) {
+  return alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
+}
+
+KeyDownCodes ScanOrNothing(int code) {
+  return code == 0 ? KeyDownCodes{} : Scan(code);
 }
 
 // Code page 437 from Unicode, built once from the C library's own conversion table.
@@ -172,11 +202,13 @@ KeyDownCodes MapKeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod) {
   const bool numLock = (mod & KMOD_NUM) != 0;
 
   // Keypad digits type their characters (through text input) when Num Lock is on; Shift turns
-  // them back into cursor keys, as it did on the PC.
-  if (IsKeypadDigitKey(scancode)) {
+  // them back into cursor keys, as it did on the PC, and Ctrl gives their cursor block's Ctrl
+  // codes whatever Num Lock says. (With Alt the PC took keypad digits as a character's number;
+  // we compose none, and Alt there is passed over.)
+  if (const NamedKey* keypad = KeypadKeyOf(scancode)) {
+    if (ctrl && !alt) return ScanOrNothing(keypad->ctrl);
     if (numLock != shift) return {};
-    const int scan = KeypadCursorScan(scancode);
-    return scan < 0 ? KeyDownCodes{} : Scan(scan);
+    return ScanOrNothing(keypad->plain);
   }
 
   switch (key) {
@@ -192,7 +224,10 @@ KeyDownCodes MapKeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod) {
     default:
       break;
   }
-  if (const int scan = NamedKeyScan(key); scan >= 0) return Scan(scan);
+  // These keys type nothing, so either Alt is Alt for them.
+  if (const NamedKey* named = NamedKeyOf(key)) {
+    return ScanOrNothing(CodeWith(*named, (mod & KMOD_ALT) != 0, ctrl, shift));
+  }
 
   if (alt) {
     if (const int letter = LetterOf(key, scancode); letter >= 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/fonts/fonts.h"
@@ -86,6 +87,53 @@ const fonts::StrokeGlyph* GlyphOf(const fonts::StrokeFace& face, char c) {
   // Codes without a glyph take the blank's place.
   if (index < 0 || index >= fonts::kGlyphCount) index = 0;
   return &face.glyphs[index];
+}
+
+// The stroke faces have the plain Latin letters only, so code page 437's accented letters are
+// drawn as their letters without the accent; the sharp s and the two ligatures take two letters.
+// Codes from 128 on, in order; empty where a code is no Latin letter (it stays a blank).
+constexpr const char* kPlainLetters[128] = {
+    "C", "u",  "e",  "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A",  // 128
+    "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "",  "",  "",  "",  "f",  // 144
+    "a", "i",  "o",  "u", "n", "N", "a", "o", "",  "",  "",  "",  "",  "",  "",  "",   // 160
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 176
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 192
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 208
+    "",  "ss", "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 224
+    "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // 240
+};
+
+// The text as the stroke faces spell it. A two-letter form is written out only when the text
+// with every one of them written out still fits its capacity, so a name never runs past the room
+// its place on the screen was laid out for; otherwise each is cut to its first letter.
+std::string StrokeSpelling(std::string_view text, std::size_t capacity) {
+  std::size_t extra = 0;  // letters the two-letter forms add when written out
+  bool plain = true;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 128) continue;
+    plain = false;
+    if (std::strlen(kPlainLetters[code - 128]) == 2) ++extra;
+  }
+  if (plain) return std::string(text);
+  const bool full = text.size() + extra <= capacity;
+  std::string spelled;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 128) {
+      spelled += c;
+      continue;
+    }
+    const char* letters = kPlainLetters[code - 128];
+    if (*letters == '\0') {
+      spelled += ' ';
+    } else if (full) {
+      spelled += letters;
+    } else {
+      spelled += letters[0];
+    }
+  }
+  return spelled;
 }
 
 }  // namespace
@@ -393,11 +441,11 @@ void Surface::RestoreImage(int x, int y, const std::vector<uint8_t>& buffer) {
 
 // --- Text ------------------------------------------------------------------------------------
 
-int Surface::TextWidth(std::string_view text) const {
+int Surface::TextWidth(std::string_view text, std::size_t capacity) const {
   if (font_ == FontBitmap) return static_cast<int>(text.size()) * 8 * fontSize_;
   const fonts::StrokeFace& face = FaceOf(font_);
   int units = 0;
-  for (char c : text) {
+  for (char c : StrokeSpelling(text, capacity)) {
     const fonts::StrokeGlyph* g = GlyphOf(face, c);
     units += g->right - g->left;
   }
@@ -411,11 +459,11 @@ int Surface::TextHeight() const {
   return FloorDiv(2 * kStrokeBoxHeight * scale + 100, 200);
 }
 
-void Surface::DrawText(int x, int y, std::string_view text) {
+void Surface::DrawText(int x, int y, std::string_view text, std::size_t capacity) {
   if (font_ == FontBitmap) {
     DrawBitmapText(x, y, text);
   } else {
-    DrawStrokeText(x, y, text);
+    DrawStrokeText(x, y, StrokeSpelling(text, capacity));
   }
 }
 
@@ -423,9 +471,8 @@ void Surface::DrawBitmapText(int x, int y, std::string_view text) {
   const int size = fontSize_;
   const int width = TextWidth(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const int index = static_cast<unsigned char>(text[i]) - fonts::kFirstChar;
-    if (index < 0 || index >= fonts::kGlyphCount) continue;  // no glyph: a blank cell
-    const uint8_t* rows = fonts::kBitmap8x8[index];
+    // Every code of the code page has its glyph; those with none to draw are blank.
+    const uint8_t* rows = fonts::kBitmap8x8[static_cast<unsigned char>(text[i])];
     for (int gy = 0; gy < 8; ++gy) {
       for (int gx = 0; gx < 8; ++gx) {
         if ((rows[gy] >> (7 - gx) & 1) == 0) continue;

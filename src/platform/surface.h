@@ -12,6 +12,8 @@ namespace zorbik {
 
 constexpr int kSurfaceWidth = 640;
 constexpr int kSurfaceHeight = 350;
+// The longest text a single DrawText is given.
+constexpr std::size_t kTextCapacity = 255;
 
 enum Font : int16_t {
   FontBitmap = 0,
@@ -66,10 +68,12 @@ class Surface {
   void FillBar(int x1, int y1, int x2, int y2);
   void FloodFill(int x, int y, int border);
   void PlotPixel(int x, int y, int colour);
-  void DrawText(int x, int y, std::string_view text);
+  // Text is code page 437. capacity: how many letters the text's place holds; the stroke faces
+  // spell a letter they lack without its accent, and the sharp s as "ss" only where that fits.
+  void DrawText(int x, int y, std::string_view text, std::size_t capacity = kTextCapacity);
   // Width and height in pixels of a text in the current font, direction and size.
   // For vertical text the width runs up the screen and the height across it.
-  int TextWidth(std::string_view text) const;
+  int TextWidth(std::string_view text, std::size_t capacity = kTextCapacity) const;
   int TextHeight() const;
 
   std::size_t SaveSize(int x1, int y1, int x2, int y2) const;

@@ -150,6 +150,7 @@ void MovePlayer(Game& g) {
 
 void RecordTrailStart(Game& g) {
   AppendTurnPoint(g, g.PrevX, g.PrevY);
+  g.FirstStepEnd = {g.PlayerX, g.PlayerY};
 }
 
 void RecordTurn(Game& g) {

@@ -53,13 +53,14 @@ std::string& HudText(Game& g, HudNumber number) {
   return g.ScoreText;
 }
 
-void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text) {
+void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text,
+                std::size_t capacity) {
   Surface& s = g.surface;
   s.SetFont(font, Horizontal, size);
   s.SetColour(Black);
-  s.DrawText(x + 2, y + 1, text);
+  s.DrawText(x + 2, y + 1, text, capacity);
   s.SetColour(colour);
-  s.DrawText(x, y, text);
+  s.DrawText(x, y, text, capacity);
 }
 
 void DrawHud(Game& g) {
@@ -68,7 +69,7 @@ void DrawHud(Game& g) {
   if (!g.BonusRound) {
     ShadowText(g, 240, 0, White, FontTriplex, 1, "HIGH SCORE :");
     ShadowText(g, 480, 0, White, FontTriplex, 1, "SCORE :");
-    ShadowText(g, 40, 0, White, FontTriplex, 1, g.PlayerName);
+    ShadowText(g, 40, 0, White, FontTriplex, 1, g.PlayerName, kPlayerNameCapacity);
 
     ShadowText(g, 40, 335, White, FontSmall, 5, "LIVES :");
     ShadowText(g, 140, 335, White, FontSmall, 5, "LEVEL :");

@@ -8,7 +8,9 @@ namespace zorbik {
 
 enum class HudNumber { HighScore, Score, Coverage, Lives, Level };
 
-void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text);
+// capacity: how many letters the text's place holds (a player's name: kPlayerNameCapacity).
+void ShadowText(Game& g, int x, int y, int colour, Font font, int size, std::string_view text,
+                std::size_t capacity = kTextCapacity);
 void DrawHud(Game& g);
 // The text that a HUD number shows.
 std::string& HudText(Game& g, HudNumber number);

@@ -162,7 +162,7 @@ void SignInScreen(Game& g) {
 
   if (!changeMode) {
     c.UnrollText(35, 5, Yellow, Black, "S I G N  I N");
-    g.PlayerName = Ask(g, kNameRow, 52, 15);
+    g.PlayerName = Ask(g, kNameRow, 52, kPlayerNameCapacity);
   }
   AskSpeed(g);
   AskSound(g);

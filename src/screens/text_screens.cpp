@@ -15,6 +15,8 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
+constexpr int kF1Scan = 59;
+
 // The score column: no decimals, right-aligned in two characters, no more than five shown.
 std::string ListedScore(double score) {
   char text[400];
@@ -68,9 +70,10 @@ void ScoreScreen(Game& g) {
   c.WriteAtCursor("Press Any Key");
   c.MoveCursor(1, 1);
 
-  // Only the leading 0 of a key without a character is taken: its scan code is the caller's.
+  // Only F1 resets, as the screen says; any other key just leaves, a stray arrow or Delete
+  // included. A key without a character is taken whole, so its scan code acts on nothing after.
   g.LastKey = c.ReadKeyCode();
-  if (g.LastKey == 0) ResetHighScores(g);
+  if (g.LastKey == 0 && c.ReadKeyCode() == kF1Scan) ResetHighScores(g);
 }
 
 // The hours run 24 (just after midnight), 1 to 11 a.m., 12 p.m., then " 1" to "11" p.m.

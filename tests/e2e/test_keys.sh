@@ -1,7 +1,8 @@
 #!/bin/bash
 # Keys through a real X server, seen in the score file: a lower-case letter typed through text
-# input opens the score screen, F1 there (a key without a character: 0, then 59) resets and saves
-# the table, and F12 (the window's screenshot key) never reaches the game.
+# input opens the score screen, Delete there leaves the table alone, F1 (a key without a
+# character: 0, then 59) resets and saves it, and F12 (the window's screenshot key) never reaches
+# the game.
 set -u
 BIN=$(readlink -f "$1")
 source "$(dirname "$0")/lib.sh"
@@ -9,6 +10,11 @@ source "$(dirname "$0")/lib.sh"
 title_shown() {
   [ "$(pixel "$1" 70 240)" = "srgb(170,0,0)" ] && [ "$(pixel "$1" 100 300)" = "srgb(170,0,0)" ] &&
     [ "$(pixel "$1" 320 190)" = "srgb(170,0,0)" ]
+}
+
+# The score screen, listed in full: its yellow "Press F1" line under the blue list.
+score_shown() {
+  [ "$(pixel "$1" 320 190)" = "srgb(0,0,170)" ] && [ "$(pixel "$1" 211 324)" = "srgb(255,255,85)" ]
 }
 
 # A table whose first row is ANN, 500 points, level 3; the other six are empty.
@@ -38,7 +44,15 @@ SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until title_sho
 [ "$(first_name)" = ANN ] || fail "F12 reached the game: the table was reset"
 echo "s, F12 on the score screen, x: the score screen came and went, table kept"
 
-# F1 on the score screen: its 0 resets the table, its 59 goes back to the title menu.
+# Delete on the score screen (a key without a character too: 0, then 83) only leaves it.
+xdotool key s
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until score_shown
+xdotool key Delete
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until title_shown
+[ "$(first_name)" = ANN ] || fail "Delete on the score screen reset the table"
+echo "s, Delete: the score screen came and went, table kept"
+
+# F1 on the score screen resets and saves the table.
 xdotool key s F1
 deadline=$(($(now_ms) + 10000))
 while [ "$(first_name)" != NoName ] && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.05; done

@@ -5,7 +5,7 @@
 
 namespace zorbik::fonts {
 
-// The stroke and 8x8 faces hold the printable ASCII codes only.
+// The stroke faces hold the printable ASCII codes only.
 constexpr int kFirstChar = 32;
 constexpr int kGlyphCount = 95;  // 32..126
 
@@ -33,8 +33,9 @@ extern const StrokeFace kSmall;
 extern const StrokeFace kSans;
 extern const StrokeFace kGothic;
 
-// 8x8 bitmap face, index code - kFirstChar, one byte a row, high bit leftmost.
-extern const uint8_t kBitmap8x8[kGlyphCount][8];
+// 8x8 bitmap face, every code-page-437 code from 32 up (below 32 and 127 blank), one byte a row,
+// high bit leftmost.
+extern const uint8_t kBitmap8x8[256][8];
 
 // 8x14 text-mode face, every code-page-437 code, one byte a row, high bit leftmost.
 extern const uint8_t kText8x14[256][14];
