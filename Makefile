@@ -4,21 +4,26 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev l
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
             xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
-            dpkg-dev lintian desktop-file-utils appstream man-db
+            dpkg-dev lintian desktop-file-utils appstream man-db \
+            clang libclang-rt-14-dev
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
+# How long `make fuzz` runs each fuzz target; `make test` gives each 30 s.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS := score_file signin
 
-.PHONY: play test deb deps configure build build-asan bench format soak
+.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench format soak
 
 # The game alone: the tests and benchmarks are built by `make test`.
 play: configure
 	cmake --build build -j$(JOBS) --target zorbik
 	./build/zorbik
 
-test: build build-asan
+test: build build-asan build-fuzz
 	cd build && ctest --output-on-failure -j$(JOBS) -LE e2e
 	cd build-asan && ctest --output-on-failure -j$(JOBS) -LE e2e
 	cd build && ctest --output-on-failure -L e2e
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
 deps:
 	@missing=""; \
@@ -46,6 +51,19 @@ build-asan: deps
 SOAK_SEEDS ?= 1 2 3 4
 soak: build
 	./build/zorbik_soak --hours 1 $(SOAK_SEEDS)
+
+# The fuzz targets need clang's libFuzzer; new finds go to build-fuzz/corpus, crashes beside it.
+build-fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_FUZZ=ON
+	cmake --build build-fuzz -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: build-fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t && \
+	  ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $$(test -f tests/fuzz/$$t.dict && echo -dict=tests/fuzz/$$t.dict) \
+	    -artifact_prefix=build-fuzz/$$t- build-fuzz/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
 
 # A build of its own, installed under /usr, with Debian's hardening flags; only what the package
 # holds is built. lintian's findings are shown, not fatal here (the package test fails on errors).

@@ -310,8 +310,8 @@ TEST_F(ScoreFileTest, SaveOverADirectoryFailsQuietly) {
   }
 }
 
-TEST_F(ScoreFileTest, WithoutAWritableDirectoryTheTableReadsEmpty) {
-  // The current directory is gone: the file can be neither created nor read.
+TEST_F(ScoreFileTest, WithoutAWritableDirectoryTheTableKeepsItsNoNameRows) {
+  // The current directory is gone: the file can be neither created nor read, even by root.
   const fs::path gone = fs::current_path() / "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
@@ -319,7 +319,7 @@ TEST_F(ScoreFileTest, WithoutAWritableDirectoryTheTableReadsEmpty) {
   SetTable({{"Ann", 1230, 4}});
   LoadScores(game);
   for (const HighScoreEntry& row : game.HighScoreTable) {
-    EXPECT_EQ(row.Name, "");
+    EXPECT_EQ(row.Name, "NoName");
     EXPECT_EQ(row.Score, 0);
     EXPECT_EQ(row.Level, 0);
   }

@@ -1,22 +1,25 @@
 #include "scores/scores.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace zorbik {
 
 namespace {
 
 constexpr std::size_t kNameLimit = 255;
+// The most of the file a load looks at: 21 lines of up to 4 KB each. A longer file, or a link to
+// an endless device, reads as if it ended there.
+constexpr std::size_t kLineLimit = 4096;
+constexpr std::size_t kReadLimit = 21 * kLineLimit;
 
 bool IsLineEnd(char c) {
   return c == '\r' || c == '\n';
@@ -111,10 +114,13 @@ class ScoreReader {
     return std::string_view(text_).substr(start, pos_ - start);
   }
 
-  // Past the next line feed; a carriage return before it is part of the same line end.
+  // Past the next line end: CR LF, a lone LF or a lone CR.
   void SkipLine() {
-    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-    if (pos_ < text_.size()) ++pos_;
+    while (pos_ < text_.size() && !IsLineEnd(text_[pos_])) ++pos_;
+    if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() &&
+        text_[pos_] == '\n') {
+      ++pos_;
+    }
   }
 
   void Fail() { failed_ = true; }
@@ -128,42 +134,30 @@ void SetResetRows(Game& g) {
   for (HighScoreEntry& row : g.HighScoreTable) row = {"NoName", 0, 0};
 }
 
-bool WriteWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The whole file, or false when it cannot be opened or read (a directory, say).
-bool ReadWhole(const char* path, std::string& text) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) text.clear();
-  return !failed;
-}
-
 }  // namespace
 
 std::string ScoreFileForm(double score) {
   const double value = score == 0 ? 0.0 : score;  // never "-0"
   char text[40];
   std::snprintf(text, sizeof text, "% .10E", value);  // a blank where a minus would go
-  return text;
+  double back = 0;
+  const bool overflows = std::from_chars(text + 1, text + std::strlen(text), back).ec ==
+                         std::errc::result_out_of_range;
+  if (!overflows || !std::isfinite(value)) return text;
+  // Rounded up, the largest scores pass the largest number there is and would not read back:
+  // those are cut to eleven digits instead. " 1.7976931348623157E+308": 13 characters, then E.
+  std::snprintf(text, sizeof text, "% .16E", value);
+  const std::string wide = text;
+  return wide.substr(0, 13) + wide.substr(wide.find('E'));
 }
 
 void LoadScores(Game& g) {
-  if (Console::ProbeFile(kScoreFile) != 0) ResetHighScores(g);
+  const bool reset = Console::ProbeFile(kScoreFile) != 0;
+  if (reset) ResetHighScores(g);
   std::string text;
-  const bool opened = ReadWhole(kScoreFile, text);
+  const bool opened = ReadFileStart(kScoreFile, kReadLimit, text);
+  // Where no file could be made, the rows just reset stay as they are.
+  if (reset && !opened) return;
   ScoreReader reader(std::move(text), opened);
   for (HighScoreEntry& row : g.HighScoreTable) {
     row.Name = reader.Name();
@@ -172,8 +166,8 @@ void LoadScores(Game& g) {
   }
 }
 
-// The new contents go to a file beside the old one and replace it by a rename, so the score file
-// is always either the old table or the new one, never a part of either.
+// The file is always the old table or the new one, never a part of either, except where a
+// read-only directory leaves no way but to write it in place (see ReplaceFile).
 void SaveScores(Game& g) {
   std::string text;
   for (const HighScoreEntry& row : g.HighScoreTable) {
@@ -181,19 +175,7 @@ void SaveScores(Game& g) {
     text += ScoreFileForm(row.Score) + "\r\n";
     text += std::to_string(row.Level) + "\r\n";
   }
-
-  const std::string stem = std::string(kScoreFile) + "." + std::to_string(getpid()) + "-";
-  std::string temp;
-  int fd = -1;
-  for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = stem + std::to_string(n) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return;
-  }
-  if (fd < 0) return;
-  bool written = WriteWhole(fd, text) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temp.c_str(), kScoreFile) != 0) unlink(temp.c_str());
+  ReplaceFile(kScoreFile, text);
 }
 
 void InsertHighScore(Game& g) {
