@@ -23,9 +23,10 @@ struct BenchGame : GameFixture {
   }
 };
 
-// A fresh red area with a straight cut at x: at 300 the fill takes about half of it; at 320 the
-// cut ties and seeds on the trail itself, so nothing but the seed pixel is filled and what is
-// left is the capture's own work (the erase, the Blue trail, the probes, the grid, the HUD).
+// A fresh red area with a straight cut at x: at 300 the fill takes about half of it; at 40 the
+// cut runs down the red area's edge and parts nothing, so nothing is filled and what is left is
+// the capture's own work (the erase, the Blue trail, the probes, weighing the parts, the grid,
+// the HUD).
 void CaptureAt(benchmark::State& state, int16_t x) {
   BenchGame b;
   Game& g = b.game;
@@ -49,13 +50,13 @@ void BM_CaptureHalfTheField(benchmark::State& state) {
   CaptureAt(state, 300);
 }
 void BM_CaptureWithoutFill(benchmark::State& state) {
-  CaptureAt(state, 320);
+  CaptureAt(state, 40);
 }
 BENCHMARK(BM_CaptureHalfTheField)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureWithoutFill)->Unit(benchmark::kMicrosecond);
 
-// A trail of eight points, more than the seed rules know: the capture weighs the two regions
-// the trail parts before it fills the smaller.
+// A trail of eight points, more than the seed rules know: the capture fills the smaller of the
+// two parts it weighs.
 void BM_CaptureOfEightPoints(benchmark::State& state) {
   BenchGame b;
   Game& g = b.game;
@@ -76,6 +77,36 @@ void BM_CaptureOfEightPoints(benchmark::State& state) {
   benchmark::DoNotOptimize(g.Coverage);
 }
 BENCHMARK(BM_CaptureOfEightPoints)->Unit(benchmark::kMicrosecond);
+
+// A field cut up by earlier lines, 34 columns of it between Blue lines and each column halved,
+// with a staircase through the middle: the most runs of ground the capture has to weigh.
+void BM_CaptureOnAFieldOfManyLines(benchmark::State& state) {
+  BenchGame b;
+  Game& g = b.game;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Surface& s = g.surface;
+    s.SetDrawMode(Copy);
+    s.SetFill(Solid, Red);
+    s.FillBar(40, 30, 600, 321);
+    s.SetColour(Blue);
+    s.SetPen(Solid, 0, 3);
+    for (int x = 56; x < 600; x += 16) {
+      s.DrawLine(x, 30, x, 321);
+      s.DrawLine(x - 14, 100 + x % 7 * 20, x, 100 + x % 7 * 20);
+    }
+    g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270},
+                  {180, 270}, {180, 240}, {220, 240}};
+    g.TurnCount = 7;
+    g.PlayerX = 220;
+    g.PlayerY = 27;
+    g.TrailSteps = 90;
+    state.ResumeTiming();
+    CaptureRegion(g);
+  }
+  benchmark::DoNotOptimize(g.Coverage);
+}
+BENCHMARK(BM_CaptureOnAFieldOfManyLines)->Unit(benchmark::kMicrosecond);
 
 // One meanie move without a pause, then the hit test over a full table of samples on the red
 // area (none of them hit, so every point is probed and nothing stops the walk).

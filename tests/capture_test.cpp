@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "game_fixture.h"
@@ -44,9 +45,9 @@ struct Field : GameFixture {
     CaptureRegion(game);
   }
 
-  // A vertical cut at x 320 with nothing beside it ties and seeds on the trail itself: it fills
-  // a single pixel off the grid, so the coverage is that of the grid as it was.
-  void CaptureWithoutFill() { Capture({{320, 324}, {320, 27}}); }
+  // A cut down the red area's left edge parts no ground from the rest, so it claims nothing; its
+  // line misses the grid, and the coverage is that of the grid as it was.
+  void CaptureWithoutFill() { Capture({{40, 324}, {40, 27}}); }
 
   // The first `count` points of the coverage grid, row by row, made not red.
   void CoverGridPoints(int count) {
@@ -77,15 +78,71 @@ struct SideCase {
   std::vector<Point> trail;
   std::vector<Point> markLeft, markRight;  // probe points made not red before the cut
   Point filled, unfilled;
+  std::vector<Point> oldLine = {};  // an earlier line, drawn Blue first
 };
+
+// Before a capture: ground of the larger of the two parts the trail will cut apart, painted Green
+// until both hold as much red, never on a point looked at nor on the probes' row or column. The
+// parts are found on a copy of the field with the trail drawn Blue, each flooded from a point of
+// its own. With the parts equal, only the seed rules decide which one is filled.
+void EqualizeParts(Field& f, const std::vector<Point>& trail, Point inA, Point inB, int probeRow,
+                   int probeColumn) {
+  Field copy;
+  Surface& c = copy.surface;
+  c.SetDrawMode(Copy);
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) c.PlotPixel(x, y, f.At(x, y));
+  }
+  c.SetColour(Blue);
+  c.SetPen(Solid, 0, 3);
+  for (std::size_t i = 1; i < trail.size(); ++i)
+    c.DrawLine(trail[i - 1].x, trail[i - 1].y, trail[i].x, trail[i].y);
+  c.SetFill(Solid, Yellow);
+  c.FloodFill(inA.x, inA.y, Blue);
+  c.SetFill(Solid, LightMagenta);
+  c.FloodFill(inB.x, inB.y, Blue);
+  long red[2] = {0, 0};
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) {
+      if (f.At(x, y) != Red) continue;
+      if (c.Pixel(x, y) == Yellow) ++red[0];
+      if (c.Pixel(x, y) == LightMagenta) ++red[1];
+    }
+  }
+  ASSERT_GT(red[0], 0);
+  ASSERT_GT(red[1], 0);
+  const int larger = red[0] > red[1] ? Yellow : LightMagenta;
+  long surplus = std::labs(red[1] - red[0]);
+  f.surface.SetDrawMode(Copy);
+  for (int y = kSurfaceHeight - 1; y >= 0 && surplus > 0; --y) {
+    for (int x = kSurfaceWidth - 1; x >= 0 && surplus > 0; --x) {
+      const bool looked = (x == inA.x && y == inA.y) || (x == inB.x && y == inB.y);
+      if (looked || y == probeRow || x == probeColumn) continue;
+      if (c.Pixel(x, y) != larger || f.At(x, y) != Red) continue;
+      f.surface.PlotPixel(x, y, Green);
+      --surplus;
+    }
+  }
+}
 
 class CaptureSideTest : public CaptureTest, public ::testing::WithParamInterface<SideCase> {};
 
 TEST_P(CaptureSideTest, FillsTheSideTheRulesChoose) {
   const SideCase& c = GetParam();
   g.surface.SetDrawMode(Copy);
+  g.surface.SetColour(Blue);
+  g.surface.SetPen(Solid, 0, 3);
+  for (std::size_t i = 1; i < c.oldLine.size(); ++i)
+    g.surface.DrawLine(c.oldLine[i - 1].x, c.oldLine[i - 1].y, c.oldLine[i].x, c.oldLine[i].y);
   for (Point p : c.markLeft) g.surface.PlotPixel(p.x, p.y, Green);
   for (Point p : c.markRight) g.surface.PlotPixel(p.x, p.y, Green);
+  // Up to seven points the seed rules decide; give them parts of equal weight to decide between.
+  if (c.trail.size() <= 7) {
+    const Point a = c.trail.front(), b = c.trail.back();
+    const bool straight = c.trail.size() == 2;
+    EqualizeParts(f, c.trail, c.filled, c.unfilled, straight && a.x == b.x ? (a.y + b.y) / 2 : -1,
+                  straight && a.y == b.y ? (a.x + b.x) / 2 : -1);
+  }
   Capture(c.trail);
   EXPECT_TRUE(Filled(c.filled)) << "colour " << At(c.filled.x, c.filled.y);
   EXPECT_EQ(At(c.unfilled.x, c.unfilled.y), Red);
@@ -117,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Probes(240, 175, 1, 12),
                  {500, 100},
                  {100, 100}},
+        // Non-red ground only beyond 60 pixels left of the cut still counts.
+        SideCase{"FarLeftProbes",
+                 {{400, 324}, {400, 27}},
+                 {{320, 175}, {322, 175}, {324, 175}, {326, 175}, {328, 175}, {330, 175}},
+                 {},
+                 {200, 100},
+                 {500, 100}},
         SideCase{"LShape", {{200, 324}, {200, 150}, {604, 150}}, {}, {}, {400, 250}, {100, 100}},
         SideCase{"UShapeOfFourPoints",
                  {{100, 324}, {100, 150}, {200, 150}, {200, 324}},
@@ -124,12 +188,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {150, 250},
                  {400, 100}},
+        // Taller than 100: the seed goes beside the last leg, left of it here.
+        SideCase{"FourPointsTallerThan100",
+                 {{200, 324}, {200, 200}, {300, 200}, {300, 27}},
+                 {},
+                 {},
+                 {100, 100},
+                 {450, 100}},
+        // An odd trail whose ends share a column or a row keeps the coordinate of the point
+        // before the end there: the seed lands on the trail's own Blue line and the first of the
+        // equal parts is filled. (The end's coordinate would seed the gap beside the earlier line,
+        // in the other part.)
+        SideCase{"OddEndsInOneColumn",
+                 {{500, 324}, {500, 250}, {300, 250}, {300, 150}, {500, 150}},
+                 {},
+                 {},
+                 {200, 100},
+                 {550, 100},
+                 {{500, 27}, {500, 150}}},
+        SideCase{"OddEndsInOneRow",
+                 {{604, 250}, {500, 250}, {500, 150}, {300, 150}, {300, 250}},
+                 {},
+                 {},
+                 {200, 100},
+                 {200, 300},
+                 {{36, 250}, {300, 250}}},
         SideCase{"StairOfFivePoints",
-                 {{100, 324}, {100, 150}, {200, 150}, {200, 60}, {604, 60}},
+                 {{400, 324}, {400, 200}, {500, 200}, {500, 100}, {604, 100}},
                  {},
                  {},
-                 {400, 250},
-                 {150, 100}},
+                 {550, 250},
+                 {300, 100}},
         SideCase{"SixPoints",
                  {{100, 324}, {100, 150}, {200, 150}, {200, 249}, {300, 249}, {300, 324}},
                  {},
@@ -275,15 +364,170 @@ INSTANTIATE_TEST_SUITE_P(
         StairCase{"BesideAnEarlierCut", 280, true, 3, true, 25, 0, 200, {240, 200}, {450, 200}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CaptureTest, VerticalTieAt320SeedsOnTheCutItself) {
-  CaptureWithoutFill();
-  // The seed lands on the Blue trail, so only the seed pixel takes the fill.
-  EXPECT_NE(At(320, 175), Blue);
-  EXPECT_NE(At(320, 175), Red);
-  EXPECT_EQ(At(319, 175), Blue);
-  EXPECT_EQ(At(321, 175), Blue);
-  EXPECT_EQ(At(316, 175), Red);
-  EXPECT_EQ(At(324, 175), Red);
+// Cuts made with the keys, each from the lane where its trail leaves the frame (or an earlier
+// line), weighed by the red ground before and after.
+struct Leg {
+  Direction direction;
+  int steps;  // 0: on until the open trail closes, or to the frame lane when none is open
+};
+
+struct CutCase {
+  const char* name;
+  std::vector<Leg> before;  // from the start point to where the cut begins, captures and all
+  std::vector<Leg> cut;
+  bool partsAnything;      // false: the trail hugs the edge and parts no ground from the rest
+  Point filled, unfilled;  // when it parts some: a point of the smaller part, one of the larger
+  int bandX, bandY;        // when it parts none: red is lost only left of bandX or above bandY
+};
+
+void Drive(StairField& f, const std::vector<Leg>& legs) {
+  Game& g = f.game;
+  for (const Leg& leg : legs) {
+    if (leg.steps > 0) {
+      f.Go(leg.direction, leg.steps);
+    } else if (g.TrailSteps == 0) {
+      Steer(g, leg.direction);
+    } else {
+      // One step at a time, so that the look afterwards sees the capture's own work.
+      f.Go(leg.direction, 1);
+      while (g.TrailSteps > 0 && g.PlayerX != g.TargetX && g.PlayerY != g.TargetY) {
+        f.machine.Type({'x'});
+        MovePlayer(g);
+        f.console.ReadKeyCode();
+      }
+    }
+  }
+}
+
+class SmallerPartTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(SmallerPartTest, ClaimsTheSmallerPart) {
+  const CutCase& c = GetParam();
+  StairField f;
+  Drive(f, c.before);
+  ASSERT_EQ(f.game.TrailSteps, 0);
+  const long redBefore = f.Count(true);
+  const auto before = f.surface.Pixels();
+  Drive(f, c.cut);
+  ASSERT_EQ(f.game.TrailSteps, 0) << "the cut was not closed";
+  const long redAfter = f.Count(true);
+  // Never more than half of the red ground, and never all of it.
+  EXPECT_GE(redAfter, redBefore / 2);
+  EXPECT_GT(redAfter, 0);
+  if (c.partsAnything) {
+    EXPECT_TRUE(f.Filled(c.filled)) << "colour " << f.At(c.filled.x, c.filled.y);
+    EXPECT_EQ(f.At(c.unfilled.x, c.unfilled.y), Red);
+    return;
+  }
+  // Nothing is claimed: the only red lost is under the trail itself, along the edge.
+  EXPECT_EQ(f.game.Coverage, 0);
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      if (before[static_cast<std::size_t>(y) * kSurfaceWidth + x] != Red || f.At(x, y) == Red)
+        continue;
+      ASSERT_TRUE(x < c.bandX || y < c.bandY) << x << "," << y << " shows " << f.At(x, y);
+    }
+  }
+}
+
+constexpr Direction kUp = Direction::Up, kDown = Direction::Down, kLeft = Direction::Left,
+                    kRight = Direction::Right;
+// From the start point round the left strip to the top lane, then along it to x 400.
+const std::vector<Leg> kTopAt400 = {{kLeft, 0}, {kUp, 0}, {kRight, (400 - 24) / 4}};
+const std::vector<Leg> kTopAt200 = {{kLeft, 0}, {kUp, 0}, {kRight, (200 - 24) / 4}};
+// Up the left lane to y 174.
+const std::vector<Leg> kLeftAt174 = {{kLeft, 0}, {kUp, (327 - 174) / 3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, SmallerPartTest,
+    ::testing::Values(
+        // Onto the red area and a turn at the first step there, which records no corner.
+        CutCase{"TopTurnRight", kTopAt400, {{kDown, 3}, {kRight, 0}}, false, {}, {}, 0, 33},
+        CutCase{"TopTurnLeft", kTopAt400, {{kDown, 3}, {kLeft, 0}}, false, {}, {}, 0, 33},
+        CutCase{"LeftTurnDown", kLeftAt174, {{kRight, 4}, {kDown, 0}}, false, {}, {}, 44, 0},
+        CutCase{"LeftTurnUp", kLeftAt174, {{kRight, 4}, {kUp, 0}}, false, {}, {}, 44, 0},
+        // Four corners down from the top: the six-point rule.
+        CutCase{"StaircaseOfFourCorners",
+                kTopAt200,
+                {{kDown, 20}, {kRight, 10}, {kDown, 20}, {kRight, 10}, {kDown, 0}},
+                true,
+                {100, 200},
+                {500, 200},
+                0,
+                0},
+        // A cut right across at y 240 claims the ground below it; then a long leg just above
+        // that line, 3 pixels off it, and a staircase of corners up to the top.
+        CutCase{"LongLegAboveAnEarlierLine",
+                {{kLeft, 0}, {kUp, (327 - 240) / 3}, {kRight, 0}, {kUp, 1}},
+                {{kLeft, 101},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 10},
+                 {kLeft, 5},
+                 {kUp, 0}},
+                true,
+                {100, 100},
+                {400, 100},
+                0,
+                0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Wandering cuts of many corners from a fixed random script: every capture keeps at least half
+// of the red ground it found, and never takes all of it.
+TEST(CaptureProperty, NeverClaimsMoreThanHalfNorAll) {
+  int captures = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    StairField f;
+    Game& g = f.game;
+    std::minstd_rand random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int16_t lives = g.Lives;
+    Direction heading = Direction::Up;
+    for (int cut = 0; cut < 4 && g.Lives == lives; ++cut) {
+      const long redBefore = f.Count(true);
+      bool closed = false;
+      for (int leg = 0; leg < 30 && !closed && g.Lives == lives; ++leg) {
+        // Never back the way it came: that is a zap, not a cut.
+        const bool vertical = heading == Direction::Up || heading == Direction::Down;
+        if (leg > 0 || cut > 0) {
+          heading = vertical ? (pick(2) ? Direction::Left : Direction::Right)
+                             : (pick(2) ? Direction::Up : Direction::Down);
+        }
+        const bool open = g.TrailSteps > 0;
+        for (int step = 0, steps = 1 + pick(25); step < steps; ++step) {
+          f.Go(heading, 1);
+          if (g.Lives != lives) break;  // the marker crossed the samples of its own trail
+          if (open && g.TrailSteps == 0) {
+            closed = true;
+            break;
+          }
+          if (g.PlayerX == g.TargetX || g.PlayerY == g.TargetY) break;
+        }
+      }
+      if (!closed || g.Lives != lives) break;
+      ++captures;
+      const long redAfter = f.Count(true);
+      EXPECT_GE(redAfter, redBefore / 2) << "seed " << seed << ", cut " << cut;
+      EXPECT_GT(redAfter, 0) << "seed " << seed << ", cut " << cut;
+    }
+  }
+  EXPECT_GE(captures, 30);
+}
+
+TEST_F(CaptureTest, VerticalTieAt320FillsTheFirstOfTwoEqualParts) {
+  // The rules seed on the Blue line itself; the two sides hold the same red, and the fill takes
+  // the first of them, whole, leaving the line and the other side as they were.
+  Capture({{320, 324}, {320, 27}});
+  const int fill = At(100, 175);
+  ASSERT_NE(fill, Red);
+  for (int y = 30; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      const int expected = x < 319 ? fill : x <= 321 ? Blue : Red;
+      ASSERT_EQ(At(x, y), expected) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
@@ -300,13 +544,19 @@ TEST_F(CaptureTest, TrailTurnsBlueAndStateIsCleared) {
   EXPECT_FALSE(g.Zapped);
 }
 
-TEST_F(CaptureTest, SeedOffTheSurfaceFillsNothing) {
-  // The six-point rule sends this trail's seed below the screen.
+TEST_F(CaptureTest, SeedOffTheSurfaceFillsTheSmallerPartInstead) {
+  // The six-point rule sends this trail's seed below the screen; the box it cuts out of the
+  // bottom edge is the smaller part.
   Capture({{400, 324}, {400, 300}, {500, 300}, {500, 321}, {560, 321}, {560, 324}});
+  const int fill = At(450, 310);
+  ASSERT_NE(fill, Red);
+  ASSERT_NE(fill, Blue);
   for (int y = 30; y <= 321; ++y) {
     for (int x = 40; x <= 600; ++x) {
       const int colour = At(x, y);
-      ASSERT_TRUE(colour == Red || colour == Blue) << x << "," << y << " shows " << colour;
+      if (colour == Blue) continue;
+      const bool inBox = x > 401 && x < 499 && y > 301;
+      ASSERT_EQ(colour, inBox ? fill : Red) << x << "," << y;
     }
   }
 }
@@ -478,7 +728,7 @@ TEST_F(CaptureTest, HudNumbersLeaveNoTraceOfTheOldOnes) {
   CoverGridPoints(1100);
   CaptureWithoutFill();
   CoverGridPoints(1217);
-  Capture({{320, 324}, {320, 27}});
+  CaptureWithoutFill();
   ASSERT_EQ(g.CoverageText, "40");
   ASSERT_EQ(g.ScoreText, "400");
 

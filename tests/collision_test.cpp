@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
+#include "flow/flow.h"
 #include "game_fixture.h"
 #include "platform/palette.h"
 #include "play/meanies.h"
@@ -91,17 +94,35 @@ TEST_F(CollisionTest, NoSampleWhenNotDue) {
 }
 
 TEST_F(CollisionTest, FullTableRecordsNoMore) {
-  FillTable(276);
-  const TrailSample last = g.TrailSamples[276];
+  // The bonus lines lie right after the table, so a sample written one entry too far lands on
+  // them.
+  ASSERT_EQ(reinterpret_cast<const char*>(g.BonusLines.data()) -
+                reinterpret_cast<const char*>(g.TrailSamples.data()),
+            static_cast<std::ptrdiff_t>(sizeof g.TrailSamples));
+  for (BonusLine& line : g.BonusLines) line = {111, 222, 333, 4, 5, 6};
+  const std::array<BonusLine, 4> lines = g.BonusLines;
   g.Meanies[0].X1 = 1234;
+  FillTable(275);
   g.StepY = -3;
   g.PlayerX = 320;
   g.PlayerY = 120;
   g.TrailSteps = g.NextSampleStep = 300;
-  RecordTrailSample(g);
+  RecordTrailSample(g);  // the last entry
+  ASSERT_EQ(g.SampleCount, 276);
+  EXPECT_TRUE(g.TrailSamples[276].P1 == P(323, 120));
+  EXPECT_TRUE(g.TrailSamples[276].P3 == P(323, 122));
+  g.PlayerY = 117;
+  g.TrailSteps = g.NextSampleStep;
+  RecordTrailSample(g);  // one too many
   EXPECT_EQ(g.SampleCount, 276);
-  EXPECT_TRUE(g.TrailSamples[276].P1 == last.P1);
-  EXPECT_EQ(g.Meanies[0].X1, 1234);  // what lies after the table is untouched
+  EXPECT_TRUE(g.TrailSamples[276].P1 == P(323, 120));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const BonusLine& line = g.BonusLines[i];
+    EXPECT_TRUE(line.X == lines[i].X && line.XRight == lines[i].XRight && line.Y == lines[i].Y &&
+                line.DX == lines[i].DX && line.DY == lines[i].DY && line.Colour == lines[i].Colour)
+        << "bonus line " << i << " was written over";
+  }
+  EXPECT_EQ(g.Meanies[0].X1, 1234);
   CheckTrailHits(g);
   EXPECT_FALSE(g.Zapped);
 }
@@ -254,6 +275,56 @@ TEST(TrailSamples, NoneAtACornerAndTheFourStepsAfterIt) {
   // The fifth step after it does again.
   EXPECT_TRUE(has(P(corner.x + 20, corner.y + 3)));
 }
+
+// Keys to the main loop: up from the start point onto the red area, maybe a stop there while
+// the meanie flies on, then a turn. A stop lets the idle meanie step take the sample of the
+// step the marker stands on, beside it on the right; a turn made on the move skips it.
+struct StopTurnCase {
+  const char* name;
+  int sideways;  // 0, or a turn made on the move before the stop
+  bool stopFirst;
+  int turnKey;
+  bool losesALife;
+};
+
+class StopThenTurnTest : public ::testing::TestWithParam<StopTurnCase> {};
+
+TEST_P(StopThenTurnTest, CostsALifeOnlyTowardsTheSamples) {
+  const StopTurnCase& c = GetParam();
+  GameFixture f;
+  Game& g = f.game;
+  g.SpeedSetting = 10;
+  g.SoundOff = true;
+  DrawPlayfield(g);
+  ResetPlayer(g);
+  PlaceMeanies(g);
+  g.Meanies[0].X1 = g.Meanies[0].X2 = 30000;  // far off: it never reaches the field
+  g.Meanies[0].Y1 = g.Meanies[0].Y2 = 30000;
+  const int64_t t = f.machine.NowMs();
+  f.machine.KeyAt(t, 'H');                         // up
+  if (c.stopFirst) f.machine.KeyAt(t + 150, ' ');  // any other key stops the marker
+  f.machine.KeyAt(t + 300, c.turnKey);
+  f.machine.SetTimeBudget(t + 800);
+  const int16_t lives = g.Lives;
+  try {
+    MainLoop(g);
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_EQ(g.Lives, c.losesALife ? lives - 1 : lives);
+  if (!c.losesALife) {
+    EXPECT_GT(g.TrailSteps, 40);  // still cutting, well past the corner
+    EXPECT_NE(g.PlayerY, 327);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, StopThenTurnTest,
+                         ::testing::Values(StopTurnCase{"UpStopRight", 0, true, 'M', true},
+                                           StopTurnCase{"UpStopLeft", 0, true, 'K', false},
+                                           StopTurnCase{"UpRightOnTheMove", 0, false, 'M', false},
+                                           StopTurnCase{"RightStopDown", 'M', true, 'P', true},
+                                           StopTurnCase{"RightStopUp", 'M', true, 'H', false},
+                                           StopTurnCase{"LeftStopDown", 'K', true, 'P', true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zorbik

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "levels/levels.h"
@@ -153,6 +155,69 @@ INSTANTIATE_TEST_SUITE_P(Grounds, ReversalTest,
                                            ReversalCase{"blue", Blue, false},
                                            ReversalCase{"captured", Green, false}),
                          [](const auto& info) { return std::string(info.param.ground); });
+
+// Every reversal out on the red area, after a recorded corner where the move is sideways.
+struct RedReversalCase {
+  const char* name;
+  std::vector<Direction> legs;  // three steps each, from the start point
+  Direction reverse;
+};
+
+class RedReversalTest : public ::testing::TestWithParam<RedReversalCase> {};
+
+TEST_P(RedReversalTest, CostsALife) {
+  const RedReversalCase& c = GetParam();
+  MoveFixture f;
+  for (Direction d : c.legs) {
+    f.SteerOneStep(d);
+    f.Steps(2);
+  }
+  ASSERT_EQ(f.game.AheadColour, Red);
+  ASSERT_GT(f.game.TrailSteps, 1);
+  const int16_t lives = f.game.Lives;
+  f.SteerOneStep(c.reverse);
+  EXPECT_EQ(f.game.Lives, lives - 1);
+  EXPECT_EQ(f.game.PlayerX, 320);  // back at the start point
+  EXPECT_EQ(f.game.PlayerY, 327);
+  EXPECT_EQ(f.game.TrailSteps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RedReversalTest,
+    ::testing::Values(
+        RedReversalCase{
+            "RightThenLeft", {Direction::Up, Direction::Up, Direction::Right}, Direction::Left},
+        RedReversalCase{
+            "LeftThenRight", {Direction::Up, Direction::Up, Direction::Left}, Direction::Right},
+        RedReversalCase{"DownThenUp",
+                        {Direction::Up, Direction::Up, Direction::Right, Direction::Down},
+                        Direction::Up}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MovePlayer, ATrailOfOneLaidStepStaysOpenOnBlue) {
+  // Red only three steps deep: the first step onto it is laid, the next two are not (Blue lies
+  // two steps on), and then the marker reaches Blue with one laid step.
+  MoveFixture f;
+  f.surface.SetDrawMode(Copy);
+  f.surface.SetFill(Solid, Blue);
+  f.surface.FillBar(40, 30, 600, 312);
+  const auto before = f.surface.Pixels();
+  f.SteerOneStep(Direction::Up);
+  f.Steps(4);
+  ASSERT_EQ(f.game.PlayerY, 312);
+  EXPECT_EQ(f.game.AheadColour, Blue);
+  EXPECT_EQ(f.game.TrailSteps, 1);
+  EXPECT_EQ(f.game.TurnCount, 1);
+  // Nothing was closed or filled: below the marker the red is as it was but for the laid step.
+  for (int y = 318; y <= 321; ++y) {
+    for (int x = 40; x <= 600; ++x) {
+      if (x >= 319 && x <= 321) continue;
+      ASSERT_EQ(f.At(x, y), before[static_cast<std::size_t>(y) * kSurfaceWidth + x])
+          << x << "," << y;
+    }
+  }
+  EXPECT_EQ(f.game.Coverage, 0);
+}
 
 TEST(Steer, ReversalOnTheFrameOnlyChangesDirection) {
   MoveFixture f;
