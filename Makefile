@@ -1,6 +1,6 @@
 # Entry points: `make play` builds the game and starts it, `make test` builds and runs every test,
 # `make deb` builds the Debian package zorbik_*.deb here.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev zlib1g-dev libpng-dev \
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev zlib1g-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
             xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
@@ -12,7 +12,7 @@ WERROR := $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := score_file signin
 
-.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench format soak
+.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench peers format soak
 
 # The game alone: the tests and benchmarks are built by `make test`.
 play: configure
@@ -80,6 +80,10 @@ deb: deps
 
 bench: build
 	./build/zorbik_bench
+
+# Zorbik beside xonix and IceBreaker under one Xvfb (installs them when missing).
+peers: build
+	bash bench/peers.sh build
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Starts the game and reports, in milliseconds from the start of the process, when its window
+"""Starts a program and reports, in milliseconds from the start of the process, when its window
 appears and when the window first shows a pixel that is not black. Polls the X server directly
-(XGetImage) every 2 ms. It looks at the window's bottom text row only, where the title's first
-row rises in, so that a look costs about a millisecond rather than a 5 MB copy. Prints
-"window_ms first_frame_ms pid"; the game is left running for the caller.
+(XGetImage) every 2 ms. It looks at five bands of the window, a few rows each (the bottom one
+where the title's first row rises in), so that a look costs about a millisecond rather than a
+5 MB copy. Prints "window_ms first_frame_ms pid"; the program is left running for the caller.
 
-Usage: first_frame.py BINARY   (DISPLAY from the environment, run in the game's directory)
+Usage: first_frame.py [--name WINDOW_NAME] BINARY [ARG...]
+       (DISPLAY from the environment, run in the program's directory; the name is Zorbik unless
+       given)
 """
 import ctypes
 import ctypes.util
@@ -73,13 +75,8 @@ def find_window(display, window, name):
     return 0
 
 
-def shows_something(display, window):
-    attrs = XWindowAttributes()
-    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attrs)):
-        return False
-    rows = max(1, attrs.height // 25)  # one text row of the 4:3 picture, a little less
-    image = x11.XGetImage(display, window, 0, attrs.height - rows, attrs.width, rows, ALL_PLANES,
-                          Z_PIXMAP)
+def band_shows_something(display, window, width, top, rows):
+    image = x11.XGetImage(display, window, 0, top, width, rows, ALL_PLANES, Z_PIXMAP)
     if not image:
         return False
     img = XImage.from_address(image)
@@ -92,20 +89,34 @@ def shows_something(display, window):
     return colours.count(0) != len(colours)
 
 
+def shows_something(display, window):
+    attrs = XWindowAttributes()
+    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attrs)):
+        return False
+    rows = max(1, attrs.height // 25)  # one text row of a 4:3 picture, a little less
+    tops = [attrs.height * k // 4 for k in range(4)] + [attrs.height - rows]
+    return any(band_shows_something(display, window, attrs.width, min(top, attrs.height - rows), rows)
+               for top in tops)
+
+
 def main():
-    binary = sys.argv[1]
+    args = sys.argv[1:]
+    name = b"Zorbik"
+    if len(args) >= 2 and args[0] == "--name":
+        name = args[1].encode()
+        args = args[2:]
     display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("cannot open the display")
     x11.XSetErrorHandler(ERROR_HANDLER)
     root = x11.XDefaultRootWindow(display)
     start = time.monotonic()
-    game = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    game = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     window, window_ms = 0, -1
     deadline = start + 20
     while time.monotonic() < deadline and game.poll() is None:
         if not window:
-            window = find_window(display, root, b"Zorbik")
+            window = find_window(display, root, name)
             if window:
                 window_ms = (time.monotonic() - start) * 1000
         if window and shows_something(display, window):

@@ -1,21 +1,28 @@
 // The desktop machine's timing: how far a wait overshoots its deadline, and what one present of
-// the window costs at the default 1280x960.
+// the window costs: a frame of play, the whole picture and a turn of the blink.
 //
 // The waits run without a window. The presents use the X display when DISPLAY is set (run them
-// under Xvfb: bench/measure.sh does), else SDL's invisible "dummy" driver, whose software
-// renderer scales the same way but hands the picture to nobody.
+// under Xvfb: bench/measure.sh does), else SDL's invisible "dummy" driver, whose window surface
+// is drawn the same way but handed to nobody.
 #include <SDL_error.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game.h"
 #include "platform/console.h"
+#include "platform/palette.h"
+#include "platform/scaler.h"
 #include "platform/sdl_machine.h"
+#include "platform/sdl_window.h"
 #include "platform/surface.h"
 #include "play/meanies.h"
 #include "play/playfield.h"
@@ -100,82 +107,141 @@ void BM_WaitRetrace(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitRetrace)->Iterations(120)->Unit(benchmark::kMillisecond);
 
+// One window of each size for all the runs: opening it is not what is measured.
 class PresentFixture {
  public:
-  PresentFixture()
-      : machine_(Options()), console_(machine_), surface_([this] { console_.ShowBlankScreen(); }) {
+  PresentFixture(int width, int height)
+      : machine_(Options(width, height)),
+        console_(machine_),
+        surface_([this] { console_.ShowBlankScreen(); }),
+        game_(surface_, console_, machine_) {
     machine_.Attach(surface_, console_);
   }
-  static SdlOptions Options() {
+  static SdlOptions Options(int width, int height) {
     setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") != nullptr ? "x11" : "dummy", 0);
-    return SdlOptions{.window = true, .audio = false, .windowWidth = 1280, .windowHeight = 960};
+    return SdlOptions{.window = true, .audio = false, .windowWidth = width, .windowHeight = height};
   }
   SdlMachine machine_;
   Console console_;
   Surface surface_;
+  Game game_;
 };
 
-// One window for all the runs: opening it is not what is measured.
-PresentFixture& Fixture() {
-  static PresentFixture fixture;
-  return fixture;
+PresentFixture& Fixture(int width, int height) {
+  static std::map<std::pair<int, int>, std::unique_ptr<PresentFixture>> fixtures;
+  auto& f = fixtures[{width, height}];
+  if (!f) f = std::make_unique<PresentFixture>(width, height);
+  return *f;
 }
 
-// One present of a graphics frame that changed everywhere: the whole way from colour indices
-// through the integer prescale and the smooth scaling to the window.
-void BM_PresentGraphics(benchmark::State& state) {
-  PresentFixture& f = Fixture();
-  if (!f.machine_.DisplayPresent()) {
-    state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
-    return;
+bool DisplayOrSkip(PresentFixture& f, benchmark::State& state) {
+  if (f.machine_.DisplayPresent()) return true;
+  state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
+  return false;
+}
+
+// The present of a typical frame of play: a meanie's move (its fan of lines drawn afresh by the
+// game's own step) and a marker step along the frame. Only the present is timed.
+void BM_PresentPlayFrame(benchmark::State& state) {
+  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!DisplayOrSkip(f, state)) return;
+  Game& game = f.game_;
+  f.surface_.OpenGraphics(kGraphicsDriver, 1);
+  game.SpeedSetting = 0;  // the step's pause is no part of the present
+  game.SoundOff = true;
+  DrawPlayfield(game);
+  PlaceMeanies(game);
+  f.machine_.PresentNow();
+  int markerX = 40;
+  for (auto _ : state) {
+    StepMeanies(game);
+    f.surface_.SetFill(Solid, Blue);
+    f.surface_.FillBar(markerX - 2, 322, markerX + 1, 325);
+    markerX = markerX >= 596 ? 40 : markerX + 4;
+    f.surface_.SetFill(Solid, White);
+    f.surface_.FillBar(markerX - 2, 322, markerX + 1, 325);
+    const auto start = Clock::now();
+    f.machine_.PresentNow();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
+}
+BENCHMARK(BM_PresentPlayFrame)
+    ->Args({1280, 960})
+    ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+// One present of a graphics frame that changed everywhere: every tile scaled and pushed.
+void BM_PresentWholePicture(benchmark::State& state) {
+  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!DisplayOrSkip(f, state)) return;
   DrawSomething(f.surface_);
   int colour = 2;
   for (auto _ : state) {
     f.surface_.SetFill(Solid, colour);
     f.surface_.FillBar(0, 0, Surface::MaxX, Surface::MaxY);
     colour = colour == 2 ? 14 : 2;
-    f.machine_.Wait(0);  // publishes
     f.machine_.PresentNow();
   }
 }
-BENCHMARK(BM_PresentGraphics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PresentWholePicture)
+    ->Args({1280, 960})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
-// One present of a move in play: a meanie's worth of rows changed. The software renderer redraws
-// only that band; other renderers draw the whole picture.
-void BM_PresentMove(benchmark::State& state) {
-  PresentFixture& f = Fixture();
-  if (!f.machine_.DisplayPresent()) {
-    state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
+// A turn of the blink on a text screen: only the blinking cells are drawn again. Argument 0: the
+// title's kind of blink, a key name of eight cells on each of four rows; 1: a banner of four
+// whole rows.
+void BM_PresentBlinkTurn(benchmark::State& state) {
+  const bool banner = state.range(0) == 1;
+  PresentFixture& f = Fixture(1280, 960);
+  if (!DisplayOrSkip(f, state)) return;
+  Frame frame;
+  frame.graphics = false;
+  for (std::size_t cell = 0; cell < frame.cells.size() / 2; ++cell) {
+    frame.cells[cell * 2] = static_cast<uint8_t>('A' + cell % 26);
+    const std::size_t row = cell / kColumns;
+    const std::size_t column = cell % kColumns;
+    const bool blinks =
+        row >= 14 && row < 22 && row % 2 == 0 && (banner || (column >= 20 && column < 28));
+    frame.cells[cell * 2 + 1] = blinks ? 0xCE : 0x1F;
+  }
+  frame.cursorColumn = 10;
+  frame.cursorRow = 12;
+  SdlWindow window;
+  if (!window.Open(WindowOptions{.width = 1280, .height = 960})) {
+    state.SkipWithError("no window");
     return;
   }
-  DrawSomething(f.surface_);
-  int colour = 2;
+  bool blink = true;
+  window.Present(frame, std::nullopt, blink, true);
   for (auto _ : state) {
-    f.surface_.SetFill(Solid, colour);
-    f.surface_.FillBar(300, 150, 340, 200);
-    colour = colour == 2 ? 14 : 2;
-    f.machine_.Wait(0);
-    f.machine_.PresentNow();
+    blink = !blink;
+    window.Present(frame, std::nullopt, blink, true);
   }
 }
-BENCHMARK(BM_PresentMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PresentBlinkTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The blinking title's present: the picture of each phase comes from the cache.
-void BM_PresentBlinkingText(benchmark::State& state) {
-  PresentFixture& f = Fixture();
-  if (!f.machine_.DisplayPresent()) {
-    state.SkipWithError((std::string("no display: ") + SDL_GetError()).c_str());
-    return;
+// The scaler alone, no display: the whole 1280x960 window from a canvas.
+void BM_ScaleWholeWindow(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  WindowPalette palette{};
+  for (std::size_t i = 0; i < 16; ++i) palette[i] = static_cast<uint32_t>(i) * 0x10101u;
+  const Scaler scaler(width, height, palette);
+  std::vector<uint8_t> canvas(kSurfaceWidth * kSurfaceHeight);
+  for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = static_cast<uint8_t>(i / 7 % 16);
+  std::vector<uint32_t> window(static_cast<std::size_t>(width) * height);
+  for (auto _ : state) {
+    scaler.ScaleWhole(canvas.data(), window.data(), width);
+    benchmark::DoNotOptimize(window.data());
   }
-  f.surface_.LeaveGraphics();  // a text screen, blanked
-  for (int row = 3; row <= 22; ++row) {
-    f.console_.PutText(4, row, 148, "######## blinking banner ######## blinking banner ########");
-  }
-  f.machine_.Wait(0);
-  for (auto _ : state) f.machine_.PresentNow();
 }
-BENCHMARK(BM_PresentBlinkingText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScaleWholeWindow)
+    ->Args({1280, 960})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zorbik

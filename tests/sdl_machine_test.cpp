@@ -1,14 +1,17 @@
-// The desktop machine's parts that need no window: the speaker's square wave and its timing,
-// the screenshot numbering, and running a game to its end.
+// The desktop machine: the speaker's square wave and its timing, the screenshot numbering,
+// running a game to its end, and the window's picture on SDL's invisible display.
 #include "platform/sdl_machine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -223,9 +226,13 @@ void DrawMove(Surface& s) {
 
 // What the window shows after presenting the picture whole, or after presenting the picture
 // before the move and then the move.
-std::vector<uint32_t> Shown(int width, int height, bool afterEarlierPicture) {
-  SdlMachine machine(
-      SdlOptions{.window = true, .audio = false, .windowWidth = width, .windowHeight = height});
+std::vector<uint32_t> Shown(int width, int height, bool afterEarlierPicture,
+                            Presenter presenter = Presenter::Surface) {
+  SdlMachine machine(SdlOptions{.window = true,
+                                .audio = false,
+                                .windowWidth = width,
+                                .windowHeight = height,
+                                .presenter = presenter});
   EXPECT_TRUE(machine.DisplayPresent());
   Console console(machine);
   Surface surface([&] { console.ShowBlankScreen(); });
@@ -246,19 +253,111 @@ std::vector<uint32_t> Shown(int width, int height, bool afterEarlierPicture) {
   return pixels;
 }
 
-// The software renderer redraws only the rows a frame changed; the window must come out exactly
-// as if the whole picture had been drawn, at window sizes whose smooth pass maps rows differently.
-TEST(SdlMachineDisplayTest, ChangedRowsComeOutAsTheWholePicture) {
+std::size_t Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    differ += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+  }
+  return differ;
+}
+
+const std::vector<std::pair<int, int>> kWindowSizes = {{1280, 960},  {1000, 750},  {800, 600},
+                                                       {1200, 1000}, {1920, 1080}, {321, 241}};
+
+// A frame of play redraws only the tiles it changed; the window must come out exactly as if the
+// whole picture had been drawn, at window sizes whose smooth pass maps rows differently.
+TEST(SdlMachineDisplayTest, ChangedTilesComeOutAsTheWholePicture) {
   DummyVideo dummy;
-  for (const auto& [width, height] :
-       {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{800, 600}, std::pair{1200, 1000}}) {
+  for (const auto& [width, height] : kWindowSizes) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const std::vector<uint32_t> whole = Shown(width, height, false);
-    const std::vector<uint32_t> moved = Shown(width, height, true);
-    ASSERT_EQ(whole.size(), moved.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != moved[i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(Differences(Shown(width, height, false), Shown(width, height, true)), 0u);
+  }
+}
+
+// With a GPU an SDL renderer scales the canvas texture (here SDL's software renderer stands in
+// for it): the same picture as the window surface gets from our scaler, and after a move too.
+TEST(SdlMachineDisplayTest, RendererShowsTheSamePictureAsTheWindowSurface) {
+  DummyVideo dummy;
+  for (const auto& [width, height] : kWindowSizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(Differences(Shown(width, height, true, Presenter::Renderer),
+                          Shown(width, height, false, Presenter::Surface)),
+              0u);
+  }
+}
+
+Frame BlinkingTextFrame() {
+  Frame f;
+  f.graphics = false;
+  for (std::size_t cell = 0; cell < f.cells.size() / 2; ++cell) {
+    f.cells[cell * 2] = static_cast<uint8_t>('A' + cell % 26);
+    // Row 5 blinks (yellow on red), the rest is white on blue.
+    f.cells[cell * 2 + 1] = cell / kColumns == 5 ? 0xCE : 0x1F;
+  }
+  f.cursorColumn = 30;
+  f.cursorRow = 12;
+  f.cursorVisible = true;
+  return f;
+}
+
+std::vector<uint32_t> WindowPixels(SdlWindow& window) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  EXPECT_TRUE(window.ReadPixels(pixels, w, h));
+  return pixels;
+}
+
+// Each turn of the blink and the cursor redraws only its own cells; the window then shows the
+// whole picture of the new phase.
+TEST(SdlMachineDisplayTest, BlinkAndCursorTurnsShowTheWholePictureOfTheirPhase) {
+  DummyVideo dummy;
+  const Frame frame = BlinkingTextFrame();
+  SdlWindow turning;
+  ASSERT_TRUE(turning.Open(WindowOptions{.width = 1000, .height = 750}));
+  turning.Present(frame, std::nullopt, true, true);
+  const std::vector<uint32_t> first = WindowPixels(turning);
+  for (const auto& [blink, cursor] : {std::pair{false, true}, std::pair{false, false},
+                                      std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(std::to_string(blink) + std::to_string(cursor));
+    turning.Present(frame, std::nullopt, blink, cursor);
+    SdlWindow fresh;
+    ASSERT_TRUE(fresh.Open(WindowOptions{.width = 1000, .height = 750}));
+    fresh.Present(frame, std::nullopt, blink, cursor);
+    const std::vector<uint32_t> want = WindowPixels(fresh);
+    EXPECT_EQ(Differences(WindowPixels(turning), want), 0u);
+    // And the turn did change the picture, except back at the first phase.
+    EXPECT_EQ(Differences(first, want) == 0, blink && cursor);
+  }
+  // A letter typed and the cursor moved on: that cell and both cursor cells drawn again.
+  Frame typed = frame;
+  typed.cells[(11 * kColumns + 29) * 2] = '#';
+  typed.cursorColumn = 31;
+  turning.Present(typed, std::nullopt, true, true);
+  SdlWindow fresh;
+  ASSERT_TRUE(fresh.Open(WindowOptions{.width = 1000, .height = 750}));
+  fresh.Present(typed, std::nullopt, true, true);
+  EXPECT_EQ(Differences(WindowPixels(turning), WindowPixels(fresh)), 0u);
+}
+
+// A new window size brings a new window surface: the next present draws the whole picture at
+// the new size, even with nothing changed in the frame.
+TEST(SdlMachineDisplayTest, ResizedWindowShowsTheWholePictureAtItsNewSize) {
+  DummyVideo dummy;
+  const Frame frame = BlinkingTextFrame();
+  SdlWindow window;
+  ASSERT_TRUE(window.Open(WindowOptions{.width = 800, .height = 600}));
+  window.Present(frame, std::nullopt, true, true);
+  for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{1920, 1080}, std::pair{800, 600}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SDL_SetWindowSize(window.Handle(), w, h);
+    window.Present(frame, std::nullopt, true, true);
+    SdlWindow fresh;
+    ASSERT_TRUE(fresh.Open(WindowOptions{.width = w, .height = h}));
+    fresh.Present(frame, std::nullopt, true, true);
+    const std::vector<uint32_t> got = WindowPixels(window), want = WindowPixels(fresh);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(w) * h);
+    EXPECT_EQ(Differences(got, want), 0u);
   }
 }
 

@@ -61,6 +61,8 @@ class Machine {
   void Snapshot(Frame& frame) const;
   // Snapshot, saying whether the display shows anything other than frame held.
   bool SnapshotChanged(Frame& frame) const;
+  const Surface* AttachedSurface() const { return surface_; }
+  const Console* AttachedConsole() const { return console_; }
 
  private:
   const Surface* surface_ = nullptr;

@@ -1,10 +1,8 @@
-// The desktop machine: an SDL2 window, keyboard and audio device. The game runs on a thread of
-// its own; SDL runs on the thread that calls Run. The two meet only at the game's blocking calls.
+// The desktop machine: the window, the keyboard and the speaker tied to the game's thread. The
+// game runs on a thread of its own; SDL runs on the thread that calls Run. The two meet only at
+// the game's blocking calls.
 #pragma once
 
-#include <SDL_rect.h>
-
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,52 +12,25 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/sdl_keys.h"
-#include "platform/text_render.h"
+#include "platform/sdl_speaker.h"
+#include "platform/sdl_window.h"
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace zorbik {
-
-// The speaker: a square wave at the frequency of the last tone. Changes carry the game clock's
-// time and sound at the matching sample a fixed latency later, so a 20 ms tone lasts 20 ms
-// however the audio callbacks fall.
-class SquareWaveSynth {
- public:
-  static constexpr int kSampleRate = 48000;
-  static constexpr int64_t kLatencyUs = 20000;
-  static constexpr int16_t kAmplitude = 6000;
-
-  // hz 0 is silence. Called from the game thread.
-  void SetTone(int64_t atUs, int hz);
-  // Fills one device buffer requested at game time nowUs. Called from the audio thread.
-  void Fill(int16_t* out, int count, int64_t nowUs);
-
- private:
-  std::mutex mutex_;
-  std::deque<std::pair<int64_t, int>> changes_;
-  bool started_ = false;
-  double nextSampleUs_ = 0;  // game time that the next sample plays
-  int hz_ = 0;
-  double phase_ = 0;  // 0 to 1 through one period
-};
-
-// The file name F12 writes in dir: zorbik-NNNN.png, one past the highest number already there.
-std::string NextScreenshotName(const std::filesystem::path& dir);
 
 struct SdlOptions {
   bool window = true;  // open the video subsystem and the window
   bool audio = true;   // open an audio device (with the window only)
   // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
   int windowWidth = 0, windowHeight = 0;
+  Presenter presenter = Presenter::Automatic;
 };
 
 class SdlMachine : public Machine {
@@ -69,15 +40,16 @@ class SdlMachine : public Machine {
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
 
-  bool DisplayPresent() const override { return window_ != nullptr; }
+  bool DisplayPresent() const override { return window_.IsOpen(); }
   // Where F12 saves; the current directory when empty.
-  void SetScreenshotDir(std::filesystem::path dir) { screenshotDir_ = std::move(dir); }
+  void SetScreenshotDir(std::filesystem::path dir) { window_.SetScreenshotDir(std::move(dir)); }
 
   // Runs game on its own thread while this thread shows the display and takes the keys, until
   // the game ends. Returns the game's result, or the code of the ProgramExit that ended it.
   int Run(const std::function<int()>& game);
 
-  // Draws the newest published frame into the window at once (Run's loop paces this itself).
+  // Publishes the screen and draws it into the window at once, on the game's thread, for tests
+  // and benchmarks that run no game thread (Run's loop paces this itself).
   void PresentNow();
   // The window's pixels as shown (0xRRGGBB), for tests; false without a window.
   bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height);
@@ -100,15 +72,12 @@ class SdlMachine : public Machine {
   };
   static constexpr std::size_t kBufferKeys = 15;
 
-  bool OpenDisplay(const SdlOptions& options);
-  bool CreateWindowAndRenderer(const SdlOptions& options);
-  void OpenAudio();
   void CloseAll();
-  static void FillAudio(void* user, unsigned char* stream, int len);
   static int WatchForQuit(void* user, SDL_Event* e);
 
   // Game thread.
-  void Publish();
+  // Publishes the screen before a block of blockUs (-1: until something happens).
+  void Publish(int64_t blockUs);
   void ThrowIfQuitting();
   void SleepUntil(int64_t deadlineUs);
 
@@ -118,13 +87,7 @@ class SdlMachine : public Machine {
   void PushKey(int code, bool extended);
   void RequestQuit();
   bool TakeFrame();
-  void RenderCanvas(bool blink, bool cursor);
-  void DrawCanvas(SDL_Texture* target, const SDL_Rect& dest, bool blink, bool cursor);
-  void ScaleCanvas(SDL_Texture* target, const SDL_Rect& dest);
-  bool DrawChangedRows(const SDL_Rect& dest);
-  SDL_Texture* EnsureTarget(SDL_Texture*& texture, int width, int height);
   void Present(int64_t nowUs);
-  void SaveScreenshot();
   void WakeDisplay();
   // The 60 Hz refresh count at a time, and the blink and cursor phases it shows.
   static int64_t RefreshAt(int64_t us);
@@ -136,37 +99,26 @@ class SdlMachine : public Machine {
   const int64_t epochNs_;
 
   // Display (SDL thread).
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* canvas_ = nullptr;  // 640x350, nearest
-  SDL_Texture* scaled_ = nullptr;  // an integer multiple of the canvas, linear
-  SDL_Texture* band_ = nullptr;    // changed rows, smoothed, before they go to the window
-  Raster shownRaster_{};           // what the window shows, when rasterShown_
-  bool rasterShown_ = false;
-  // Finished pictures of a blinking text screen, by blink and cursor phase.
-  std::array<SDL_Texture*, 4> cache_{};
-  std::array<bool, 4> cacheValid_{};
-  int cacheWidth_ = 0, cacheHeight_ = 0;
-  bool softwareRenderer_ = false;
-  bool windowComplete_ = false;  // the window shows all of the front frame, from cache slot:
-  int shownSlot_ = 0;
-  std::vector<SDL_Rect> blinkAreas_;  // canvas areas of the blinking cells and of the cursor
-  SDL_Rect cursorArea_{};
-  bool targetsWork_ = false;
+  SdlWindow window_;
   uint32_t wakeEvent_ = 0;
-  int64_t presentIntervalUs_ = 16667;
   int64_t lastPresentUs_ = -1'000'000;
   bool dirty_ = true;
   bool shownBlink_ = true, shownCursor_ = true;
-  bool frameValid_ = false, frameBlinks_ = false, frameHasCursor_ = false;
+  bool frameValid_ = false;
   KeyTranslator translator_;
-  Raster raster_{};
-  std::unique_ptr<uint32_t[]> rgb_;
+  // The tiles taken since the last present; nullopt: all of them.
+  std::optional<TileMask> pendingTiles_;
 
-  // Frames: the game fills back_, swaps it with mid_; the display swaps mid_ into front_.
+  // Frames. The game thread compares the screen with published_, the last frame it published,
+  // and hands the tiles that changed over through shared_; the display thread copies them on
+  // into front_, the frame it shows. Only changed tiles are ever copied.
+  std::unique_ptr<Frame> published_, shared_, front_;
+  bool publishedOnce_ = false;
+  int64_t lastPublishUs_ = -1'000'000;
   std::mutex frameMutex_;
-  std::unique_ptr<Frame> back_, mid_, front_;
-  bool midFresh_ = false;
+  bool sharedFresh_ = false;  // shared_ holds changes the display has not taken
+  bool sharedAll_ = false;    // ... of the whole picture
+  TileMask sharedTiles_;
   std::atomic<bool> wakePending_{false};
 
   // Keys and the end of the program.
@@ -180,11 +132,8 @@ class SdlMachine : public Machine {
   std::condition_variable finishedCv_;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
 
-  // Speaker.
-  uint32_t audioDevice_ = 0;
-  SquareWaveSynth synth_;
-
-  std::filesystem::path screenshotDir_;
+  SdlSpeaker speaker_;
+  bool openAudio_ = false;  // open the speaker after the first present
 };
 
 }  // namespace zorbik

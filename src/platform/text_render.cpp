@@ -39,37 +39,57 @@ constexpr uint64_t Spread(uint8_t colour) {
 
 }  // namespace
 
-void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out) {
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      std::size_t cell = (static_cast<std::size_t>(row) * kColumns + column) * 2;
-      uint8_t character = frame.cells[cell];
-      uint8_t attribute = frame.cells[cell + 1];
-      const uint64_t fg = Spread(attribute & 0x0F);
-      const uint64_t bg = Spread((attribute >> 4) & 0x07);
-      const bool hidden = (attribute & 0x80) != 0 && !blinkVisible;
-      const uint8_t* glyph = fonts::kText8x14[character];
-      for (int y = 0; y < kCellHeight; ++y) {
-        const uint64_t mask = hidden ? 0 : kRowMasks.mask[glyph[y]];
-        const uint64_t pixels = (fg & mask) | (bg & ~mask);
-        uint8_t* line = out.data() +
-                        static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
-                        static_cast<std::size_t>(column * kCellWidth);
-        std::memcpy(line, &pixels, sizeof pixels);
-      }
-    }
-  }
+namespace {
 
-  int column = frame.cursorColumn - 1, row = frame.cursorRow - 1;
+void DrawCell(const Frame& frame, int column, int row, bool blinkVisible, Raster& out) {
+  const std::size_t cell = (static_cast<std::size_t>(row) * kColumns + column) * 2;
+  const uint8_t character = frame.cells[cell];
+  const uint8_t attribute = frame.cells[cell + 1];
+  const uint64_t fg = Spread(attribute & 0x0F);
+  const uint64_t bg = Spread((attribute >> 4) & 0x07);
+  const bool hidden = (attribute & 0x80) != 0 && !blinkVisible;
+  const uint8_t* glyph = fonts::kText8x14[character];
+  for (int y = 0; y < kCellHeight; ++y) {
+    const uint64_t mask = hidden ? 0 : kRowMasks.mask[glyph[y]];
+    const uint64_t pixels = (fg & mask) | (bg & ~mask);
+    uint8_t* line = out.data() + static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
+                    static_cast<std::size_t>(column * kCellWidth);
+    std::memcpy(line, &pixels, sizeof pixels);
+  }
+}
+
+// The underline cursor over its cell, when it shows in this phase.
+void DrawCursor(const Frame& frame, bool cursorOn, Raster& out) {
+  const int column = frame.cursorColumn - 1, row = frame.cursorRow - 1;
   if (!frame.cursorVisible || !cursorOn || column < 0 || column >= kColumns || row < 0 ||
       row >= kRows) {
     return;
   }
-  uint8_t fg = frame.cells[(static_cast<std::size_t>(row) * kColumns + column) * 2 + 1] & 0x0F;
+  const uint8_t fg =
+      frame.cells[(static_cast<std::size_t>(row) * kColumns + column) * 2 + 1] & 0x0F;
   for (int y = kCursorTop; y <= kCursorBottom; ++y) {
     uint8_t* line = out.data() + static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
                     static_cast<std::size_t>(column * kCellWidth);
     for (int x = 0; x < kCellWidth; ++x) line[x] = fg;
+  }
+}
+
+}  // namespace
+
+void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column)
+      DrawCell(frame, column, row, blinkVisible, out);
+  }
+  DrawCursor(frame, cursorOn, out);
+}
+
+void RenderTextCell(const Frame& frame, int column, int row, bool blinkVisible, bool cursorOn,
+                    Raster& out) {
+  if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return;
+  DrawCell(frame, column, row, blinkVisible, out);
+  if (frame.cursorColumn - 1 == column && frame.cursorRow - 1 == row) {
+    DrawCursor(frame, cursorOn, out);
   }
 }
 

@@ -14,6 +14,10 @@ using Raster = std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>;
 // underline cursor shows in this phase (it also needs frame.cursorVisible).
 void RenderTextFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out);
 
+// One cell (0-based column and row) of the same picture, its cursor included, drawn over out.
+void RenderTextCell(const Frame& frame, int column, int row, bool blinkVisible, bool cursorOn,
+                    Raster& out);
+
 // The raster the display shows for a frame: graphics as is, text rendered.
 void RenderFrame(const Frame& frame, bool blinkVisible, bool cursorOn, Raster& out);
 

@@ -1,0 +1,335 @@
+#include "platform/scaler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/surface.h"
+
+namespace zorbik {
+namespace {
+
+// The smooth pass works in 16.16 fixed point and blends with 7-bit weights.
+constexpr int kFixedOne = 1 << 16;
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+int Channel(uint32_t pixel, int k) {
+  return static_cast<int>((pixel >> (8 * k)) & 0xFF);
+}
+
+static_assert(kTileColumns * kTileWidth == kSurfaceWidth &&
+              kTileRows * kTileHeight == kSurfaceHeight);
+
+constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
+
+}  // namespace
+
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed) {
+  for (int row = 0; row < kTileRows; ++row) {
+    const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
+    // Most bands of most frames are unchanged: one look at the whole band first.
+    if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;
+    for (int column = 0; column < kTileColumns; ++column) {
+      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
+      bool differs = false;
+      for (int y = 0; y < kTileHeight && !differs; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        differs = std::memcmp(from + at, to + at, kTileWidth) != 0;
+      }
+      if (!differs) continue;
+      changed.set(static_cast<std::size_t>(row * kTileColumns + column));
+      for (int y = 0; y < kTileHeight; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        std::memcpy(to + at, from + at, kTileWidth);
+      }
+    }
+  }
+}
+
+void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
+  if (tiles.all()) {
+    std::memcpy(to, from, kTileRowBytes * kTileRows);
+    return;
+  }
+  for (const PixelRect& r : TileAreas(tiles)) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const std::size_t at =
+          static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(r.x);
+      std::memcpy(to + at, from + at, static_cast<std::size_t>(r.w));
+    }
+  }
+}
+
+std::vector<PixelRect> TileAreas(const TileMask& tiles) {
+  std::vector<PixelRect> areas;
+  if (tiles.none()) return areas;
+  // The areas still open at the row above, by their first tile column.
+  std::vector<std::size_t> open;
+  std::vector<std::size_t> next;
+  for (int row = 0; row < kTileRows; ++row) {
+    next.clear();
+    for (int column = 0; column < kTileColumns;) {
+      if (!tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < kTileColumns &&
+             tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
+        ++column;
+      }
+      const PixelRect run{first * kTileWidth, row * kTileHeight, (column - first) * kTileWidth,
+                          kTileHeight};
+      bool joined = false;
+      for (const std::size_t i : open) {
+        PixelRect& a = areas[i];
+        if (a.x == run.x && a.w == run.w && a.y + a.h == run.y) {
+          a.h += kTileHeight;
+          next.push_back(i);
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) {
+        next.push_back(areas.size());
+        areas.push_back(run);
+      }
+    }
+    open.swap(next);
+  }
+  return areas;
+}
+
+PixelRect LetterBox(int windowWidth, int windowHeight) {
+  PixelRect r;
+  if (static_cast<int64_t>(windowWidth) * 3 > static_cast<int64_t>(windowHeight) * 4) {
+    r.h = windowHeight;
+    r.w = windowHeight * 4 / 3;
+  } else {
+    r.w = windowWidth;
+    r.h = windowWidth * 3 / 4;
+  }
+  r.x = (windowWidth - r.w) / 2;
+  r.y = (windowHeight - r.h) / 2;
+  return r;
+}
+
+// The taps of each window column (or row) on the canvas: the canvas stretched by whole pixels
+// to scale times its size, then sampled at the window's pixel centres, the first and last
+// samples held at the edge.
+std::vector<Scaler::Tap> Scaler::Taps(int canvasSize, int scale, int windowSize) {
+  std::vector<Tap> taps(static_cast<std::size_t>(std::max(windowSize, 0)));
+  if (windowSize <= 0) return taps;
+  const int source = canvasSize * scale;
+  const int step = static_cast<int>((int64_t{source} << 16) / windowSize);
+  // The first window pixel's centre in source coordinates, rounded as the pass always has.
+  const int start =
+      static_cast<int>((int64_t{step} * (kFixedOne / 2) + 0x8000) >> 16) - kFixedOne / 2;
+  int leftPad = 0, rightPad = 0;
+  int64_t at = start;
+  for (int i = 0; i < windowSize; ++i, at += step) {
+    if (at < 0) {
+      ++leftPad;
+    } else if ((at >> 16) > source - 2) {
+      ++rightPad;
+    }
+  }
+  at = start;
+  for (int i = 0; i < windowSize; ++i, at += step) {
+    int index = 0, weight = 0;
+    if (i < leftPad) {
+      index = 0;
+    } else if (i > windowSize - 1 - rightPad) {
+      index = source - 1;
+    } else {
+      index = static_cast<int>(at >> 16);
+      weight = static_cast<int>((at >> (16 - kWeightBits)) & (kWeightOne - 1));
+    }
+    Tap& t = taps[static_cast<std::size_t>(i)];
+    t.first = static_cast<uint16_t>(index / scale);
+    t.second = static_cast<uint16_t>(std::min(index + 1, source - 1) / scale);
+    t.weight = static_cast<uint8_t>(weight);
+    if (t.second == t.first || t.weight == 0) {
+      t.second = t.first;
+      t.weight = 0;
+    }
+  }
+  return taps;
+}
+
+Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette)
+    : width_(std::max(windowWidth, 0)),
+      height_(std::max(windowHeight, 0)),
+      picture_(LetterBox(width_, height_)),
+      palette_(palette) {
+  const int scaleX = std::max(1, (picture_.w + kSurfaceWidth - 1) / kSurfaceWidth);
+  const int scaleY = std::max(1, (picture_.h + kSurfaceHeight - 1) / kSurfaceHeight);
+  columns_ = Taps(kSurfaceWidth, scaleX, picture_.w);
+  rows_ = Taps(kSurfaceHeight, scaleY, picture_.h);
+  columnsBlend_ =
+      std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
+  if (!columnsBlend_) {
+    for (int x = 0; x < static_cast<int>(columns_.size()); ++x) {
+      const int c = columns_[static_cast<std::size_t>(x)].first;
+      if (runs_.empty() || runs_.back().column != c) runs_.push_back(Run{c, x});
+      runs_.back().end = x + 1;
+      runOf_.push_back(static_cast<int>(runs_.size()) - 1);
+    }
+  }
+
+  // One blend table per row weight in use; slot 0 is weight 0, the palette itself.
+  std::vector<int> weights{0};
+  for (const Tap& r : rows_) {
+    if (std::find(weights.begin(), weights.end(), r.weight) == weights.end()) {
+      weights.push_back(r.weight);
+    }
+  }
+  for (const Tap& r : rows_) {
+    rowSlot_.push_back(static_cast<uint8_t>(std::find(weights.begin(), weights.end(), r.weight) -
+                                            weights.begin()));
+  }
+  blends_.resize(weights.size() * 256);
+  if (columnsBlend_) wide_.resize(weights.size() * 256);
+  for (std::size_t slot = 0; slot < weights.size(); ++slot) {
+    const int g = weights[slot];
+    for (int pair = 0; pair < 256; ++pair) {
+      const uint32_t a = palette_[static_cast<std::size_t>(pair >> 4)];
+      const uint32_t b = palette_[static_cast<std::size_t>(pair & 15)];
+      uint64_t lane[4];
+      uint32_t narrow = 0;
+      for (int k = 0; k < 4; ++k) {
+        lane[k] = static_cast<uint64_t>(Channel(a, k) * (kWeightOne - g) + Channel(b, k) * g);
+        narrow |= static_cast<uint32_t>(lane[k] >> kWeightBits) << (8 * k);
+      }
+      blends_[slot * 256 + static_cast<std::size_t>(pair)] = narrow;
+      if (columnsBlend_) {
+        wide_[slot * 256 + static_cast<std::size_t>(pair)] =
+            Wide{lane[0] | lane[2] << 32, lane[1] | lane[3] << 32};
+      }
+    }
+  }
+
+  // Which window columns and rows read each canvas column and row.
+  const auto readers = [](const std::vector<Tap>& taps, int size, std::vector<int>& first,
+                          std::vector<int>& end) {
+    first.assign(static_cast<std::size_t>(size), -1);
+    end.assign(static_cast<std::size_t>(size), -1);
+    for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+      const Tap& t = taps[static_cast<std::size_t>(i)];
+      for (int c = t.first; c <= t.second; ++c) {
+        if (first[static_cast<std::size_t>(c)] < 0) first[static_cast<std::size_t>(c)] = i;
+        end[static_cast<std::size_t>(c)] = i + 1;
+      }
+    }
+  };
+  readers(columns_, kSurfaceWidth, firstColumnOf_, endColumnOf_);
+  readers(rows_, kSurfaceHeight, firstRowOf_, endRowOf_);
+}
+
+PixelRect Scaler::WindowArea(const PixelRect& canvasArea) const {
+  const int x0 = std::max(canvasArea.x, 0);
+  const int x1 = std::min(canvasArea.x + canvasArea.w, kSurfaceWidth);
+  const int y0 = std::max(canvasArea.y, 0);
+  const int y1 = std::min(canvasArea.y + canvasArea.h, kSurfaceHeight);
+  const auto span = [](const std::vector<int>& first, const std::vector<int>& end, int from, int to,
+                       int& lo, int& hi) {
+    lo = -1;
+    hi = -1;
+    for (int c = from; c < to; ++c) {
+      if (first[static_cast<std::size_t>(c)] < 0) continue;  // no window pixel reads it
+      if (lo < 0) lo = first[static_cast<std::size_t>(c)];
+      hi = end[static_cast<std::size_t>(c)];
+    }
+  };
+  int left = 0, right = 0, top = 0, bottom = 0;
+  span(firstColumnOf_, endColumnOf_, x0, x1, left, right);
+  span(firstRowOf_, endRowOf_, y0, y1, top, bottom);
+  if (left < 0 || top < 0) return PixelRect{};
+  return PixelRect{picture_.x + left, picture_.y + top, right - left, bottom - top};
+}
+
+void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* out) const {
+  const Tap& r = rows_[static_cast<std::size_t>(row)];
+  const uint8_t* top = canvas + static_cast<std::size_t>(r.first) * kSurfaceWidth;
+  const uint8_t* bottom = canvas + static_cast<std::size_t>(r.second) * kSurfaceWidth;
+  const std::size_t slot = rowSlot_[static_cast<std::size_t>(row)];
+  const uint32_t* blend = blends_.data() + slot * 256;
+  const Tap* columns = columns_.data();
+  if (!columnsBlend_) {
+    // Each canvas column is looked up once and written to its whole run (two pixels at 1280).
+    const Run* run = runs_.data() + runOf_[static_cast<std::size_t>(x0)];
+    for (int x = x0; x < x1; ++run) {
+      const uint32_t v = blend[top[run->column] << 4 | bottom[run->column]];
+      const int end = std::min(run->end, x1);
+      for (; x < end; ++x) out[x] = v;
+    }
+    return;
+  }
+  const Wide* wide = wide_.data() + slot * 256;
+  constexpr uint64_t kLanes = 0x000000FF000000FFull;
+  for (int x = x0; x < x1; ++x) {
+    const Tap& t = columns[x];
+    const int a = t.first;
+    if (t.weight == 0) {
+      out[x] = blend[top[a] << 4 | bottom[a]];
+      continue;
+    }
+    const int b = t.second;
+    const Wide& p = wide[top[a] << 4 | bottom[a]];
+    const Wide& q = wide[top[b] << 4 | bottom[b]];
+    const uint64_t wq = t.weight, wp = kWeightOne - t.weight;
+    const uint64_t even = ((p.even * wp + q.even * wq) >> (2 * kWeightBits)) & kLanes;
+    const uint64_t odd = ((p.odd * wp + q.odd * wq) >> (2 * kWeightBits)) & kLanes;
+    out[x] = static_cast<uint32_t>(even | even >> 16) | static_cast<uint32_t>(odd | odd >> 16) << 8;
+  }
+}
+
+void Scaler::Scale(const uint8_t* canvas, const PixelRect& area, uint32_t* window,
+                   std::ptrdiff_t pitch) const {
+  const int x0 = std::max(area.x, picture_.x) - picture_.x;
+  const int x1 = std::min(area.x + area.w, picture_.x + picture_.w) - picture_.x;
+  const int y0 = std::max(area.y, picture_.y) - picture_.y;
+  const int y1 = std::min(area.y + area.h, picture_.y + picture_.h) - picture_.y;
+  if (x0 >= x1 || y0 >= y1) return;
+  const auto rowAt = [&](int y) { return window + (picture_.y + y) * pitch + picture_.x; };
+  for (int y = y0; y < y1; ++y) {
+    const Tap& r = rows_[static_cast<std::size_t>(y)];
+    if (y > y0) {
+      // Window rows with the same taps as the one above are copies of it.
+      const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
+      if (above.first == r.first && above.second == r.second && above.weight == r.weight) {
+        std::memcpy(rowAt(y) + x0, rowAt(y - 1) + x0, static_cast<std::size_t>(x1 - x0) * 4);
+        continue;
+      }
+    }
+    ScaleRow(canvas, y, x0, x1, rowAt(y));
+  }
+}
+
+void Scaler::ScaleWhole(const uint8_t* canvas, uint32_t* window, std::ptrdiff_t pitch) const {
+  const uint32_t black = palette_[0];
+  for (int y = 0; y < height_; ++y) {
+    uint32_t* row = window + y * pitch;
+    if (y < picture_.y || y >= picture_.y + picture_.h) {
+      std::fill(row, row + width_, black);
+      continue;
+    }
+    std::fill(row, row + picture_.x, black);
+    std::fill(row + picture_.x + picture_.w, row + width_, black);
+  }
+  Scale(canvas, picture_, window, pitch);
+}
+
+void Scaler::ScaleAreas(const uint8_t* canvas, std::span<const PixelRect> canvasAreas,
+                        uint32_t* window, std::ptrdiff_t pitch,
+                        std::vector<PixelRect>& written) const {
+  for (const PixelRect& area : canvasAreas) {
+    const PixelRect to = WindowArea(area);
+    if (to.Empty()) continue;
+    Scale(canvas, to, window, pitch);
+    written.push_back(to);
+  }
+}
+
+}  // namespace zorbik

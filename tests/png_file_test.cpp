@@ -1,0 +1,47 @@
+// PNG files: what is written reads back pixel for pixel; a file that cannot be written is
+// reported and leaves nothing behind.
+#include "platform/png_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "temp_cwd.h"
+
+namespace zorbik {
+namespace {
+
+TEST(PngFileTest, WrittenPixelsReadBackExactly) {
+  TempCwd cwd;
+  constexpr int kWidth = 640, kHeight = 350;
+  std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 + i / 1919);
+  ASSERT_TRUE(WritePng(cwd.Dir() / "shot.png", kWidth, kHeight, rgb));
+  std::ifstream file(cwd.Dir() / "shot.png", std::ios::binary);
+  char magic[8] = {};
+  file.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  int w = 0, h = 0;
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(ReadPng(cwd.Dir() / "shot.png", w, h, back));
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  EXPECT_TRUE(back == rgb);
+}
+
+TEST(PngFileTest, UnwritableFileOrWrongSizeIsRefused) {
+  TempCwd cwd;
+  const std::vector<uint8_t> rgb(4 * 4 * 3, 200);
+  EXPECT_FALSE(WritePng(cwd.Dir() / "no-such-dir" / "shot.png", 4, 4, rgb));
+  EXPECT_FALSE(WritePng(cwd.Dir() / "short.png", 5, 4, rgb));
+  EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "short.png"));
+  std::ofstream(cwd.Dir() / "text.png") << "not a picture";
+  int w = 0, h = 0;
+  std::vector<uint8_t> back;
+  EXPECT_FALSE(ReadPng(cwd.Dir() / "text.png", w, h, back));
+}
+
+}  // namespace
+}  // namespace zorbik
