@@ -313,6 +313,7 @@ int SdlMachine::Run(const std::function<int()>& game) {
     }
     finishedCv_.notify_all();
     WakeDisplay();
+    SDL_TLSCleanup();  // SDL's per-thread data (the error text of a refused wake) goes with it
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
