@@ -1,7 +1,11 @@
 #include "platform/sdl_machine.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/prctl.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xproto.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +48,18 @@ extern "C" void OnStopSignal(int sig) {
 bool StopSignalled() {
   return gStopSignal.load() != 0;
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+// SDL wakes its waiting display thread by an X event sent to the window over a second
+// connection; the server may take the window's destruction at the end from the first connection
+// before that event, and Xlib's default answer to the error is to end the program with code 1.
+int OnXError(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return gPreviousXErrorHandler != nullptr ? gPreviousXErrorHandler(display, e) : 0;
+}
+#endif
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -88,6 +104,11 @@ SdlMachine::SdlMachine(SdlOptions options)
     CloseAll();
     return;
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && gPreviousXErrorHandler == nullptr) {
+    gPreviousXErrorHandler = XSetErrorHandler(OnXError);
+  }
+#endif
   wakeEvent_ = SDL_RegisterEvents(1);
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
