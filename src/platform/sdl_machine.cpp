@@ -95,6 +95,11 @@ SdlMachine::SdlMachine(SdlOptions options)
   sigaction(SIGTERM, &action, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Before SDL opens the display: SDL keeps the handler it finds, calls it for errors it does not
+  // take itself, and puts it back when it closes the display, where such an error shows.
+  if (gPreviousXErrorHandler == nullptr) gPreviousXErrorHandler = XSetErrorHandler(OnXError);
+#endif
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
                                   .height = options.windowHeight,
                                   .presenter = options.presenter})) {
@@ -104,11 +109,6 @@ SdlMachine::SdlMachine(SdlOptions options)
     CloseAll();
     return;
   }
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && gPreviousXErrorHandler == nullptr) {
-    gPreviousXErrorHandler = XSetErrorHandler(OnXError);
-  }
-#endif
   wakeEvent_ = SDL_RegisterEvents(1);
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
