@@ -142,7 +142,22 @@ TEST(SpeedCalibration, DrawsTheStopwatch) {
     }
     return n;
   };
-  EXPECT_GT(countIn(305, 180, 345, 188, Black), 20) << "TIMEX";
+  // The word on the dial, black on white in the 8x8 face, and no other.
+  Surface word;
+  word.ResetState();
+  word.SetFont(FontBitmap, Horizontal, 1);
+  word.SetColour(White);
+  word.DrawText(305, 180, "ZORBK");
+  int wrong = 0, letters = 0;
+  for (int y = 180; y < 188; ++y) {
+    for (int x = 305; x < 345; ++x) {
+      const bool ink = word.Pixel(x, y) != Black;
+      letters += ink ? 1 : 0;
+      wrong += s.Pixel(x, y) == (ink ? Black : White) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(letters, 60);
+  EXPECT_EQ(wrong, 0) << "ZORBK";
   EXPECT_GT(countIn(220, 55, 430, 90, Red), 50) << "P L E A S E  W A I T";
   EXPECT_GT(countIn(222, 56, 432, 91, Black), 50) << "its shadow";
   EXPECT_GT(countIn(150, 240, 500, 275, Red), 50) << "C A L C U L A T I N G  S P E E D";
@@ -165,6 +180,32 @@ TEST(SpeedCalibration, TheHandLeavesTheDialAsItWas) {
   EXPECT_EQ(at(355, 139), kDarkGray) << "the second sweep's short hand";
   EXPECT_EQ(at(325, 130), White) << "the first sweep's short hand is gone";
   EXPECT_GT(CountPixels(shown.pixels, kDarkGray), 100);
+}
+
+// The sweeping hand is a thin line, unlike the short hand's three pixels: in the last frame shown,
+// the hand to (298, 110) covers exactly the pixels of a one-pixel line there.
+TEST(SpeedCalibration, TheSweepingHandIsOnePixelWide) {
+  GameFixture f;
+  SpeedCalibration(f.game);
+  const Frame& shown = f.machine.LastFrame();
+  ASSERT_TRUE(shown.graphics);
+
+  Surface thin;
+  thin.ResetState();
+  thin.SetColour(White);
+  thin.DrawLine(325, 160, 298, 110);
+  // Above the pin and left of the short hand, only the sweeping hand darkens the dial.
+  int hand = 0, wrong = 0;
+  for (int y = 110; y <= 152; ++y) {
+    for (int x = 280; x <= 323; ++x) {
+      const bool onLine = thin.Pixel(x, y) == White;
+      const bool dark = shown.pixels[static_cast<std::size_t>(y) * kSurfaceWidth + x] == kDarkGray;
+      hand += dark ? 1 : 0;
+      wrong += onLine == dark ? 0 : 1;
+    }
+  }
+  EXPECT_GT(hand, 40);
+  EXPECT_EQ(wrong, 0) << "pixels where the hand and a one-pixel line differ";
 }
 
 // The opening of a game measures the machine only while it has not been measured.

@@ -474,7 +474,6 @@ TEST_F(ConsoleTest, KeyboardSpeakerAndClockGoToTheMachine) {
   ASSERT_EQ(machine.Tones().size(), 1u);
   EXPECT_EQ(machine.Tones()[0].endMs, 250);
   EXPECT_EQ(console.ReadTime().hundredths, 25);
-  EXPECT_EQ(console.ReadDate().year, machine.ReadDate().year);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct ThresholdCase {
 TEST(LevelComplete, EndsALevelOnlyAboveItsThreshold) {
   const ThresholdCase cases[] = {{1, 65}, {2, 60}, {3, 55}, {4, 50}, {5, 50}, {39, 50}, {40, 50}};
   GameFixture f;
+  f.game.BonusCountdown = 0;  // only a bonus round ends on its countdown
   for (const ThresholdCase& c : cases) {
     f.game.Level = c.level;
     f.game.Coverage = c.threshold;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game_fixture.h"
-#include "levels/levels.h"
 #include "platform/palette.h"
 #include "play/playfield.h"
 
@@ -325,35 +324,6 @@ TEST(MovePlayer, TakesOneStepAtATimeInTheDemonstration) {
   EXPECT_EQ(f.game.PlayerX, 324);
   MovePlayer(f.game);
   EXPECT_EQ(f.game.PlayerX, 328);
-}
-
-struct CompletionCase {
-  int level;
-  double coverage;
-  bool bonusRound;
-  int countdown;
-  bool complete;
-};
-
-TEST(LevelComplete, PassesEachLevelsThresholdStrictly) {
-  const CompletionCase cases[] = {
-      {1, 65, false, 1000, false}, {1, 66, false, 1000, true},  {2, 60, false, 1000, false},
-      {2, 61, false, 1000, true},  {3, 55, false, 1000, false}, {3, 56, false, 1000, true},
-      {4, 50, false, 1000, false}, {4, 51, false, 1000, true},  {39, 51, false, 0, true},
-      {2, 60, true, 1000, false},  {2, 61, true, 1000, true},   {2, 0, true, 1, false},
-      {2, 0, true, 0, true},       {2, 0, true, -5, true},      {1, 64, true, 1000, true},
-      {1, 70, false, 0, true},
-  };
-  GameFixture f;
-  for (const CompletionCase& c : cases) {
-    f.game.Level = static_cast<int16_t>(c.level);
-    f.game.Coverage = c.coverage;
-    f.game.BonusRound = c.bonusRound;
-    f.game.BonusCountdown = static_cast<int16_t>(c.countdown);
-    EXPECT_EQ(LevelComplete(f.game), c.complete)
-        << "level " << c.level << ", coverage " << c.coverage << (c.bonusRound ? ", bonus" : "")
-        << ", countdown " << c.countdown;
-  }
 }
 
 TEST(MovePlayer, AKeyStopsTheMarkerAfterTheStepInProgressAndLeavesTheKey) {

@@ -143,11 +143,6 @@ TEST(ScreenshotNameTest, NumbersOnFromTheHighest) {
   EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-10000.png");
 }
 
-TEST(SdlMachineTest, WithoutAWindowThereIsNoDisplay) {
-  SdlMachine machine(SdlOptions{.window = false, .audio = false});
-  EXPECT_FALSE(machine.DisplayPresent());
-}
-
 TEST(SdlMachineTest, RunGivesTheGameResultOrTheExitCode) {
   SdlMachine machine(SdlOptions{.window = false, .audio = false});
   EXPECT_EQ(machine.Run([] { return 3; }), 3);

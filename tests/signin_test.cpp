@@ -229,15 +229,21 @@ TEST_F(SignIn, WrongAnswersBeepShowTheMessageAndAskAgain) {
   }
 }
 
-TEST_F(SignIn, TheSilenceAfterABeepLastsHalfASecond) {
-  // Two wrong answers in a row: the second beep starts 800 ms after the first.
-  m.TypeText("BOB\r-3\rzz\r$A\rY\r1\r");
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(g.SpeedSetting, 10);
-  const std::vector<ToneRecord> beeps = Beeps();
-  ASSERT_EQ(beeps.size(), 2u);
-  EXPECT_EQ(beeps[1].startMs - beeps[0].endMs, 500);
-  EXPECT_EQ(beeps[1].endMs - beeps[1].startMs, 300);
+// Two wrong answers in a row: the second beep starts 800 ms after the first, whatever the delay
+// unit, since the beep and its silence are fixed times.
+TEST(SignInSilence, LastsHalfASecondAtEveryDelayUnit) {
+  for (const int16_t unit : {int16_t{1}, int16_t{0}, int16_t{3}}) {
+    SCOPED_TRACE(unit);
+    GameFixture fx;
+    fx.game.DelayUnit = unit;
+    fx.machine.TypeText("BOB\r-3\rzz\r$A\rY\r1\r");
+    SignInScreen(fx.game);
+    EXPECT_EQ(fx.game.SpeedSetting, 10);
+    const std::vector<ToneRecord> beeps = BeepsOf(fx.machine);
+    ASSERT_EQ(beeps.size(), 2u);
+    EXPECT_EQ(beeps[1].startMs - beeps[0].endMs, 500);
+    EXPECT_EQ(beeps[1].endMs - beeps[1].startMs, 300);
+  }
 }
 
 TEST_F(SignIn, TheBeepsSoundWithTheSoundOff) {

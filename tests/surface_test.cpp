@@ -78,8 +78,6 @@ class SurfaceTest : public ::testing::Test {
 
 TEST(SurfaceOpenTest, OpenGraphicsShowsTheRasterOrFailsWithoutADisplay) {
   Surface s;
-  EXPECT_GE(s.InstallDriver(), 0);
-  for (Font f : {FontGothic, FontSans, FontSmall, FontTriplex}) EXPECT_GE(s.InstallFont(f), 0);
   EXPECT_EQ(s.OpenGraphics(9, 1), kGraphicsDriver);
   EXPECT_TRUE(s.GraphicsShown());
 

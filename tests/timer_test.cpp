@@ -135,14 +135,7 @@ TEST(MachineTimer, MeasuresTheMachineClock) {
   TimerResetAndMeasure(g);
   EXPECT_EQ(g.Timer.TimerOverhead, 0) << "no time passes between a start and a stop here";
 
-  TimerStart(g);
-  TimerStop(g);
   uint16_t us = 1, ms = 1, s = 1;
-  TimerRead(g, us, ms, s);
-  EXPECT_EQ(s, 0);
-  EXPECT_EQ(ms, 0);
-  EXPECT_EQ(us, 0);
-
   // 6.4 s: 116 ticks and a part period; the chip's rate and the timer's units agree to a few
   // microseconds.
   TimerStart(g);

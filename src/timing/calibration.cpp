@@ -63,8 +63,9 @@ void DrawStopwatch(Game& g) {
   s.DrawLine(385, 160, 400, 160);
   s.DrawLine(250, 160, 265, 160);
 
+  // The maker's word on the dial: the game's own, five letters wide.
   s.SetFont(FontBitmap, Horizontal, 1);
-  s.DrawText(305, 180, "TIMEX");
+  s.DrawText(305, 180, "ZORBK");
 
   ShadowText(g, 220, 55, Red, FontTriplex, 2, "P L E A S E  W A I T");
   ShadowText(g, 150, 240, Red, FontTriplex, 2, "C A L C U L A T I N G  S P E E D");
