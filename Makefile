@@ -12,7 +12,7 @@ WERROR := $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := score_file signin
 
-.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench peers format
+.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench peers format soak
 
 # The game alone: the tests and benchmarks are built by `make test`.
 play: configure
@@ -45,7 +45,12 @@ build: configure
 
 build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_SANITIZE=ON -DZORBIK_WERROR=$(WERROR)
-	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik
+	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik zorbik_soak
+
+# An hour of virtual time for each seed, with random keys and a cutting player.
+SOAK_SEEDS ?= 1 2 3 4
+soak: build
+	./build/zorbik_soak --hours 1 $(SOAK_SEEDS)
 
 # The fuzz targets need clang's libFuzzer; new finds go to build-fuzz/corpus, crashes beside it.
 build-fuzz: deps

@@ -141,6 +141,8 @@ struct Game {
 
   // High scores (seven rows).
   std::array<HighScoreEntry, 7> HighScoreTable{};
+  // A game has been played in this run and its result is not in the score file yet.
+  bool ResultUnsaved = false;
 
   // The pixels under the open message box and its shadow; empty while no box is open.
   std::vector<uint8_t> SavedBox;

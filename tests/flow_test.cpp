@@ -187,6 +187,24 @@ TEST(OpeningAGame, SpaceShowsThePlayfieldAndTheMeaniesMove) {
   EXPECT_GT(others, 0);
 }
 
+// At speed 0 a meanie step waits nothing; the main loop's look at the keyboard still takes its
+// millisecond, so the game's clock runs and the meanies fly at a thousand steps a second.
+TEST(MainLoop, AtSpeedZeroTheClockStillRuns) {
+  Program p;
+  p.machine.TypeText("BOB\r0\rY\r1\r");
+  p.game.Calibrated = true;
+  ASSERT_TRUE(StartGraphics(p.game));
+  OpenGame(p.game);
+  ASSERT_EQ(p.game.SpeedSetting, 0);
+  const int64_t start = p.machine.NowMs();
+  const int64_t calls = p.machine.CallCount();
+  p.machine.SetCallBudget(calls + 30'000);
+  EXPECT_THROW(MainLoop(p.game), ScriptEnd);
+  // A meanie step at speed 0 makes no blocking call: each step is one look, a millisecond each
+  // but the first. The loop draws between its looks, so its clock never jumps ahead.
+  EXPECT_EQ(p.machine.NowMs() - start, 29'999);
+}
+
 struct MoveCase {
   const char* name;
   std::vector<int> codes;

@@ -100,9 +100,16 @@ TEST(HeadlessKeys, APollingLoopReachesTheNextKeyOrEndsTheScript) {
   m.KeyAt(300, 'k');
   int64_t polls = 0;
   while (!m.KeyWaiting()) ++polls;
-  EXPECT_EQ(polls, HeadlessMachine::kIdlePollLimit - 1);
+  EXPECT_EQ(polls, 300) << "the first look is free, each one after it a millisecond";
   EXPECT_EQ(m.NowMs(), 300);
   EXPECT_EQ(m.ReadKeyCode(), 'k');
+  // A key far off: after the limit of looks the clock goes straight to it.
+  m.KeyAt(600'000, 'f');
+  polls = 0;
+  while (!m.KeyWaiting()) ++polls;
+  EXPECT_EQ(polls, HeadlessMachine::kIdlePollLimit - 1);
+  EXPECT_EQ(m.NowMs(), 600'000);
+  EXPECT_EQ(m.ReadKeyCode(), 'f');
   EXPECT_THROW(
       for (;;) {
         if (m.KeyWaiting()) break;
@@ -110,17 +117,106 @@ TEST(HeadlessKeys, APollingLoopReachesTheNextKeyOrEndsTheScript) {
       ScriptEnd);
 }
 
-TEST(HeadlessKeys, PollsBetweenWaitsLeaveTheClockAlone) {
-  // The main loop looks for a key between steps, sometimes twice; only waits move the clock.
+// What a loop of looks and waits costs, as on the desktop: a look right after one that found
+// nothing costs a millisecond; a wait of 0 ms is no wait between them.
+struct PollLoop {
+  const char* what;
+  int looksPerStep;
+  int waitMs;
+  int64_t expectedMs;  // after 1000 steps
+};
+
+void PrintTo(const PollLoop& loop, std::ostream* out) {
+  *out << loop.what;
+}
+
+class HeadlessPollCost : public ::testing::TestWithParam<PollLoop> {};
+
+TEST_P(HeadlessPollCost, BackToBackLooksCostAMillisecondEach) {
+  const PollLoop& loop = GetParam();
   HeadlessMachine m;
-  m.KeyAt(5000, 'k');
-  for (int step = 0; step < 3000; ++step) {
-    EXPECT_FALSE(m.KeyWaiting());
-    EXPECT_FALSE(m.KeyWaiting());
-    m.Wait(1);
+  m.KeyAt(3'600'000, 'k');
+  for (int step = 0; step < 1000; ++step) {
+    for (int look = 0; look < loop.looksPerStep; ++look) ASSERT_FALSE(m.KeyWaiting());
+    m.Wait(loop.waitMs);
   }
-  EXPECT_EQ(m.NowMs(), 3000);
+  EXPECT_EQ(m.NowMs(), loop.expectedMs) << loop.what;
   EXPECT_EQ(m.PendingKeys(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, HeadlessPollCost,
+    ::testing::Values(PollLoop{"one look a step, each after a wait", 1, 1, 1000},
+                      PollLoop{"two looks a step, the second one costs", 2, 1, 2000},
+                      PollLoop{"three looks, a 5 ms wait", 3, 5, 7000},
+                      PollLoop{"speed 0, a look and a wait of nothing", 1, 0, 999}));
+
+TEST(HeadlessKeys, ALoopThatDrawsBetweenItsLooksPlaysOnAtAMillisecondALook) {
+  HeadlessMachine m;
+  Console console(m);
+  Surface surface([&] { console.SetTextMode(); });
+  m.Attach(surface, console);
+  surface.OpenGraphics(kGraphicsDriver, 1);
+  m.KeyAt(3'600'000, 'k');
+  for (int look = 0; look < 3000; ++look) {
+    ASSERT_FALSE(m.KeyWaiting());
+    surface.PlotPixel(look % 640, look / 640, 1 + look % 15);
+  }
+  EXPECT_EQ(m.NowMs(), 2999) << "no jump to the key";
+  EXPECT_EQ(m.PendingKeys(), 1u);
+}
+
+TEST(HeadlessKeys, AKeyLandingDuringALooksMillisecondIsSeenByIt) {
+  HeadlessMachine m;
+  m.KeyAt(10, 'k');
+  m.Wait(9);
+  EXPECT_FALSE(m.KeyWaiting()) << "the first look after a wait is free";
+  EXPECT_EQ(m.NowMs(), 9);
+  EXPECT_TRUE(m.KeyWaiting());
+  EXPECT_EQ(m.NowMs(), 10);
+  EXPECT_TRUE(m.KeyWaiting()) << "a key waiting costs nothing to see";
+  EXPECT_EQ(m.NowMs(), 10);
+}
+
+TEST(HeadlessKeys, TypedCodesAreToldFromKeysInTheBuffer) {
+  HeadlessMachine m;
+  m.KeyAt(0, 'b');
+  m.ScanAt(0, 72);
+  m.TypeText("ab");
+  m.Wait(1);
+  EXPECT_EQ(m.TypedCodes(), 2u);
+  EXPECT_EQ(m.BufferedKeys(), 2u);
+  EXPECT_EQ(m.ReadKeyCode(), 'a');
+  EXPECT_EQ(m.TypedCodes(), 1u);
+  EXPECT_EQ(m.ReadKeyCode(), 'b');
+  EXPECT_EQ(m.TypedCodes(), 0u);
+  EXPECT_EQ(m.BufferedKeys(), 2u) << "the typed codes came first";
+  EXPECT_EQ(m.ReadKeyCode(), 'b');
+  EXPECT_EQ(m.ReadKeyCode(), 0);
+  EXPECT_EQ(m.TypedCodes(), 0u);
+  EXPECT_EQ(m.ReadKeyCode(), 72);
+}
+
+TEST(HeadlessQuit, EveryBlockingCallFromTheQuitOnRaisesProgramExit) {
+  HeadlessMachine m;
+  m.QuitAt(500);
+  m.Wait(200);
+  EXPECT_FALSE(m.KeyWaiting());
+  EXPECT_THROW(m.Wait(1000), ProgramExit) << "the quit wakes a wait";
+  EXPECT_EQ(m.NowMs(), 500);
+  EXPECT_THROW(m.KeyWaiting(), ProgramExit);
+  EXPECT_THROW(m.ReadKeyCode(), ProgramExit);
+  EXPECT_THROW(m.WaitRetrace(), ProgramExit);
+  EXPECT_THROW(m.Wait(0), ProgramExit);
+}
+
+TEST(HeadlessQuit, AReadWithNoKeyComingEndsInTheQuitNotTheScriptEnd) {
+  HeadlessMachine m;
+  m.KeyAt(100, 'a');
+  m.QuitAt(2000);
+  EXPECT_EQ(m.ReadKeyCode(), 'a');
+  EXPECT_THROW(m.ReadKeyCode(), ProgramExit);
+  EXPECT_EQ(m.NowMs(), 2000);
 }
 
 TEST(HeadlessBudget, TimeBudgetEndsTheRun) {

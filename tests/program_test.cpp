@@ -259,7 +259,7 @@ TEST(Program, TheWholeRoadFromTitleToScoreFile) {
   EXPECT_EQ(code, 0) << "N ends the program";
 
   EXPECT_TRUE(road.titleShown);
-  EXPECT_GE(road.demoBoxes, 11) << "every box of the demonstration was closed";
+  EXPECT_EQ(road.demoBoxes, 12) << "every box of the demonstration was closed, the zap's too";
   // The stopwatch came with the demonstration; the game after it keeps that measurement.
   EXPECT_EQ(road.stopwatchWaits, 64);
   EXPECT_TRUE(road.scoresShown);

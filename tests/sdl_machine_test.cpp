@@ -164,6 +164,21 @@ TEST(SdlMachineTest, WaitsRunOnTheGameThread) {
   EXPECT_GE(result, 5);
 }
 
+// A loop of looks and waits of 0 ms (a game at speed 0) is held to one look a millisecond, as a
+// loop of looks alone is: the headless machine charges the same.
+TEST(SdlMachineTest, LooksBetweenWaitsOfNothingAreHeldToOneAMillisecond) {
+  SdlMachine machine(SdlOptions{.window = false, .audio = false});
+  const int result = machine.Run([&] {
+    const int64_t start = machine.MonotonicMicros();
+    for (int i = 0; i < 100; ++i) {
+      if (machine.KeyWaiting()) return -1;
+      machine.Wait(0);
+    }
+    return static_cast<int>((machine.MonotonicMicros() - start) / 1000);
+  });
+  EXPECT_GE(result, 99);
+}
+
 // SDL's invisible driver with its software renderer, for the length of a test.
 class DummyVideo {
  public:
@@ -338,6 +353,37 @@ TEST(SdlMachineDisplayTest, ResizedWindowShowsTheWholePictureAtItsNewSize) {
     const std::vector<uint32_t> got = WindowPixels(window), want = WindowPixels(fresh);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(w) * h);
     EXPECT_EQ(Differences(got, want), 0u);
+  }
+}
+
+// A quit that arrives while SDL's event queue is full is refused by the queue; the program must
+// end all the same, and at once.
+TEST(SdlMachineQuitTest, AQuitSentIntoAFullEventQueueStillEndsTheProgram) {
+  DummyVideo dummy;
+  for (const bool closeWindow : {false, true}) {
+    SCOPED_TRACE(closeWindow ? "the window's close button" : "a quit");
+    SdlMachine machine(
+        SdlOptions{.window = true, .audio = false, .windowWidth = 320, .windowHeight = 240});
+    ASSERT_TRUE(machine.DisplayPresent());
+    SDL_Event flood{};
+    flood.type = SDL_USEREVENT + 100;
+    for (int queued = 0; SDL_PushEvent(&flood) > 0; ++queued) ASSERT_LT(queued, 10'000'000);
+    SDL_Event quit{};
+    if (closeWindow) {
+      quit.type = SDL_WINDOWEVENT;
+      quit.window.event = SDL_WINDOWEVENT_CLOSE;
+    } else {
+      quit.type = SDL_QUIT;
+    }
+    EXPECT_LT(SDL_PushEvent(&quit), 0) << "the full queue refuses it";
+    int waits = 0;
+    const int result = machine.Run([&] {
+      // A game that runs on waits for keys for ever; three seconds of waits stand for that.
+      for (; waits < 300; ++waits) machine.Wait(10);
+      return 7;
+    });
+    EXPECT_EQ(result, 0) << "the quit ended the game";
+    EXPECT_EQ(waits, 0) << "at its first blocking call";
   }
 }
 

@@ -96,6 +96,7 @@ void OpenGame(Game& g) {
   PlaceMeanies(g);
   SignInScreen(g);
   if (!g.Calibrated) SpeedCalibration(g);
+  g.ResultUnsaved = true;
   g.surface.EnterGraphicsMode(g.GraphMode);
   DrawPlayfield(g);
   DrawHud(g);
@@ -121,7 +122,9 @@ void MainLoop(Game& g) {
   }
 }
 
-int RunProgram(Game& g) {
+namespace {
+
+int RunFromStartUp(Game& g) {
   g.surface.ResetState();
   TimerResetAndMeasure(g);
   if (!StartGraphics(g)) {
@@ -154,6 +157,19 @@ int RunProgram(Game& g) {
   OpenGame(g);
   MainLoop(g);
   return 0;
+}
+
+}  // namespace
+
+int RunProgram(Game& g) {
+  try {
+    return RunFromStartUp(g);
+  } catch (const ProgramExit&) {
+    // Closing the window or a stop signal leaves as N does: a run that played keeps its result.
+    // The machine raises ProgramExit from every blocking call now, and the save makes none.
+    if (g.ResultUnsaved) SaveRunResult(g);
+    throw;
+  }
 }
 
 }  // namespace zorbik

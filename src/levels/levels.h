@@ -9,6 +9,9 @@ bool LevelComplete(const Game& g);
 void CompleteLevel(Game& g);
 void LoseLife(Game& g);
 void PlayAgainMenu(Game& g);
+// The run's result into the score file, as leaving the play-again menu with N does: the table
+// read afresh, the result offered to it, the table saved. Makes no blocking call.
+void SaveRunResult(Game& g);
 // The red panel in its blue frame rising from the bottom of the screen, with its rumble: the
 // backdrop of the level-end screen and of the play-again menu.
 void PanelBackdrop(Game& g);

@@ -128,6 +128,13 @@ void PanelBackdrop(Game& g) {
   }
 }
 
+void SaveRunResult(Game& g) {
+  LoadScores(g);
+  InsertHighScore(g);
+  SaveScores(g);
+  g.ResultUnsaved = false;
+}
+
 void PlayAgainMenu(Game& g) {
   g.surface.SetDrawMode(Copy);
   if (!g.SoundOff) {
@@ -141,6 +148,7 @@ void PlayAgainMenu(Game& g) {
     if (choice == 'N' || choice == 'S') EnterResult(g);
     if (choice == 'N') {
       SaveScores(g);
+      g.ResultUnsaved = false;
       g.console.ClearScreen();
       throw ProgramExit{0};
     }

@@ -60,6 +60,7 @@ void HeadlessMachine::SetTimeOfDay(TimeOfDay t) {
 void HeadlessMachine::CountCall() {
   if (++calls_ > callBudget_) throw ScriptEnd{};
   while (!pauses_.empty() && pauses_.front().atUs <= nowUs_) TakePause();
+  ThrowIfQuitting();
 }
 
 void HeadlessMachine::TakePause() {
@@ -72,8 +73,12 @@ void HeadlessMachine::TakePause() {
   if (sounding) sounded_.push_back(ToneRecord{WallMs(), -1, toneHz_});
 }
 
+void HeadlessMachine::ThrowIfQuitting() const {
+  if (quitAtUs_ >= 0 && nowUs_ >= quitAtUs_) throw ProgramExit{0};
+}
+
 void HeadlessMachine::Publish() {
-  Snapshot(frame_);
+  if (SnapshotChanged(frame_)) ++frameChanges_;
 }
 
 void HeadlessMachine::Deliver() {
@@ -95,8 +100,24 @@ void HeadlessMachine::AdvanceTo(int64_t us) {
     Deliver();
     TakePause();
   }
+  // A quit wakes whatever waits, at its own time.
+  if (quitAtUs_ >= 0 && us >= quitAtUs_) {
+    nowUs_ = std::max(nowUs_, quitAtUs_);
+    Deliver();
+    throw ProgramExit{0};
+  }
   nowUs_ = std::max(nowUs_, us);
   Deliver();
+}
+
+void HeadlessMachine::AdvanceToNextKey() {
+  if (!scheduled_.empty()) {
+    AdvanceTo(scheduled_.front().atUs);
+  } else if (quitAtUs_ >= 0) {
+    AdvanceTo(quitAtUs_);
+  } else {
+    throw ScriptEnd{};
+  }
 }
 
 void HeadlessMachine::Advance(int64_t us) {
@@ -106,9 +127,10 @@ void HeadlessMachine::Advance(int64_t us) {
 void HeadlessMachine::Wait(int ms) {
   CountCall();
   Publish();
-  idlePolls_ = 0;
   ++waits_;
+  idlePolls_ = 0;
   if (ms <= 0) return;
+  lookedLast_ = false;
   totalWaitUs_ += static_cast<int64_t>(ms) * 1000;
   Advance(static_cast<int64_t>(ms) * 1000);
 }
@@ -117,6 +139,7 @@ void HeadlessMachine::WaitRetrace() {
   CountCall();
   Publish();
   idlePolls_ = 0;
+  lookedLast_ = false;
   ++retraces_;
   Advance(kRetraceUs);
 }
@@ -148,14 +171,20 @@ bool HeadlessMachine::KeyWaiting() {
   CountCall();
   Publish();
   Deliver();
+  if (!CodeWaiting() && lookedLast_) Advance(kIdlePollUs);
   if (CodeWaiting()) {
     idlePolls_ = 0;
+    lookedLast_ = false;
     return true;
   }
+  lookedLast_ = true;
+  if (idlePolls_ == 0) idleFrameChanges_ = frameChanges_;
   if (++idlePolls_ < kIdlePollLimit) return false;
   idlePolls_ = 0;
-  if (scheduled_.empty()) throw ScriptEnd{};
-  AdvanceTo(scheduled_.front().atUs);
+  // A loop that draws between its looks (the meanies at a speed of 0) is no idle loop: it plays on
+  // at its millisecond a look.
+  if (frameChanges_ != idleFrameChanges_) return false;
+  AdvanceToNextKey();
   return CodeWaiting();
 }
 
@@ -163,11 +192,9 @@ int HeadlessMachine::ReadKeyCode() {
   CountCall();
   Publish();
   idlePolls_ = 0;
+  lookedLast_ = false;
   Deliver();
-  if (!CodeWaiting()) {
-    if (scheduled_.empty()) throw ScriptEnd{};
-    AdvanceTo(scheduled_.front().atUs);
-  }
+  if (!CodeWaiting()) AdvanceToNextKey();
   return TakeCode();
 }
 

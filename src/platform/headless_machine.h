@@ -29,9 +29,13 @@ class HeadlessMachine : public Machine {
   static constexpr std::size_t kKeyBufferSize = 15;
   // The step of virtual time a WaitRetrace takes when there is no display to follow.
   static constexpr int64_t kRetraceUs = 16667;
-  // KeyWaiting asked this often in a row with no wait between is a loop that only looks for a
-  // key: nothing changes before the next key lands, so the clock goes straight there (and the
-  // run ends when no key is left). The game's own polls between steps never come near this.
+  // A KeyWaiting that finds nothing right after another one did, with no wait between, costs
+  // this much virtual time, as the desktop machine holds such a loop to one look a millisecond.
+  // A wait of 0 ms is no wait: a game at speed 0 still moves the clock.
+  static constexpr int64_t kIdlePollUs = 1000;
+  // KeyWaiting asked this often in a row with no wait between, and the display the same all the
+  // while, is a loop that only looks for a key: nothing changes before the next key lands, so the
+  // clock goes straight there (and the run ends when no key is left).
   static constexpr int64_t kIdlePollLimit = 1000;
 
   // Script: codes that are waiting from the game's next read on, in order. They come before any
@@ -48,6 +52,9 @@ class HeadlessMachine : public Machine {
   // call at or after game time atMs, or in the middle of a wait that runs across atMs. The game's
   // clock stands still through it; the wall clock and the time of day run on.
   void PauseAt(int64_t atMs, int64_t lengthMs);
+  // The window is closed (or the process told to stop) at this virtual time: the first blocking
+  // call from then on, and every one after it, raises ProgramExit{0}, as on the desktop.
+  void QuitAt(int64_t atMs) { quitAtUs_ = atMs * 1000; }
 
   // Budget: the run ends once virtual time passes this many ms, or after this many blocking calls.
   void SetTimeBudget(int64_t ms) { timeBudgetMs_ = ms; }
@@ -83,6 +90,9 @@ class HeadlessMachine : public Machine {
     return script_.size() + buffer_.size() + scheduled_.size() + (pendingScan_ >= 0 ? 1 : 0);
   }
   std::size_t BufferedKeys() const { return buffer_.size(); }
+  // Codes typed with Type, TypeText or TypeScan that the game has not read yet; a driver that
+  // types tells its own keys by this from the keys that landed in the buffer.
+  std::size_t TypedCodes() const { return script_.size(); }
 
   void Wait(int ms) override;
   void WaitRetrace() override;
@@ -110,8 +120,11 @@ class HeadlessMachine : public Machine {
   void TakePause();
   void Advance(int64_t us);
   void AdvanceTo(int64_t us);
+  // To the next key that lands, or to the quit; the run ends when neither is coming.
+  void AdvanceToNextKey();
   void Publish();
   void CountCall();
+  void ThrowIfQuitting() const;
   void Deliver();
   bool CodeWaiting() const;
   int TakeCode();
@@ -129,6 +142,11 @@ class HeadlessMachine : public Machine {
   std::deque<Scheduled> scheduled_;  // by time
   int pendingScan_ = -1;             // the scan code that follows a 0 just read
   int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
+  bool lookedLast_ = false;          // the last call was a KeyWaiting that found nothing, and no
+                                     // time has passed since
+  int64_t quitAtUs_ = -1;
+  int64_t frameChanges_ = 0;      // how often a blocking call found the display changed
+  int64_t idleFrameChanges_ = 0;  // frameChanges_ at the first of the looks in a row
   std::vector<ToneRecord> tones_;
   std::vector<ToneRecord> sounded_;
   std::deque<Pause> pauses_;  // by time

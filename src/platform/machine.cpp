@@ -15,4 +15,18 @@ void Machine::Snapshot(Frame& frame) const {
   }
 }
 
+bool Machine::SnapshotChanged(Frame& frame) const {
+  if (!Attached()) return false;
+  const bool graphics = surface_->GraphicsShown();
+  const bool same = frame.graphics == graphics &&
+                    (graphics ? frame.pixels == surface_->Pixels()
+                              : frame.cells == console_->Cells() &&
+                                    frame.cursorColumn == console_->CursorColumn() &&
+                                    frame.cursorRow == console_->CursorRow() &&
+                                    frame.cursorVisible == console_->CursorVisible());
+  if (same) return false;
+  Snapshot(frame);
+  return true;
+}
+
 }  // namespace zorbik

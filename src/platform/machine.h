@@ -59,6 +59,8 @@ class Machine {
  protected:
   bool Attached() const { return surface_ != nullptr && console_ != nullptr; }
   void Snapshot(Frame& frame) const;
+  // Snapshot, saying whether the display shows anything other than frame held.
+  bool SnapshotChanged(Frame& frame) const;
   const Surface* AttachedSurface() const { return surface_; }
   const Console* AttachedConsole() const { return console_; }
 

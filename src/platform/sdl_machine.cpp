@@ -1,7 +1,13 @@
 #include "platform/sdl_machine.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/prctl.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xproto.h>
+// Xlib's None macro would clash with our own enumerators of that name.
+#undef None
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +47,22 @@ extern "C" void OnStopSignal(int sig) {
   gStopSignal.store(sig);
 }
 
+bool StopSignalled() {
+  return gStopSignal.load() != 0;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+// SDL wakes its waiting display thread by an X event sent to the window over a second
+// connection; the server may take the window's destruction at the end from the first connection
+// before that event, and Xlib's default answer to the error is to end the program with code 1.
+int OnXError(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return gPreviousXErrorHandler != nullptr ? gPreviousXErrorHandler(display, e) : 0;
+}
+#endif
+
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
@@ -75,6 +97,11 @@ SdlMachine::SdlMachine(SdlOptions options)
   sigaction(SIGTERM, &action, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Before SDL opens the display: SDL keeps the handler it finds, calls it for errors it does not
+  // take itself, and puts it back when it closes the display, where such an error shows.
+  if (gPreviousXErrorHandler == nullptr) gPreviousXErrorHandler = XSetErrorHandler(OnXError);
+#endif
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
                                   .height = options.windowHeight,
                                   .presenter = options.presenter})) {
@@ -85,6 +112,8 @@ SdlMachine::SdlMachine(SdlOptions options)
     return;
   }
   wakeEvent_ = SDL_RegisterEvents(1);
+  // A quit is seen as SDL sends it, before the event queue, which drops events when full.
+  SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
   openAudio_ = options.audio;
 }
@@ -94,6 +123,7 @@ SdlMachine::~SdlMachine() {
 }
 
 void SdlMachine::CloseAll() {
+  SDL_DelEventWatch(WatchForQuit, this);
   speaker_.Close();
   window_.Close();
   SDL_Quit();
@@ -112,6 +142,8 @@ int64_t SdlMachine::MonotonicMicros() {
 }
 
 void SdlMachine::ThrowIfQuitting() {
+  if (StopSignalled()) RequestQuit();
+  if (quitting_) throw ProgramExit{0};
   std::unique_lock lock(mutex_);
   if (quit_) throw ProgramExit{0};
   HoldWhilePaused(lock);
@@ -124,7 +156,15 @@ void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
   speaker_.SetSilent(true);
   gamePaused_ = true;
   WakeDisplay();
-  quitCv_.wait(lock, [this] { return quit_ || !pauseRequested_; });
+  // In slices, so that a stop signal ends the pause too.
+  while (!quitCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs),
+                           [this] { return quit_ || !pauseRequested_; })) {
+    if (StopSignalled()) {
+      lock.unlock();
+      RequestQuit();
+      lock.lock();
+    }
+  }
   clock_.Resume(RawMicros());
   gamePaused_ = false;
   speaker_.SetSilent(false);
@@ -207,12 +247,20 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
   ReduceTimerSlack();
   std::unique_lock lock(mutex_);
   // The deadline is on the game's clock: a pause in the middle of the sleep holds it there, and
-  // the rest of the wait follows the resume.
+  // the rest of the wait follows the resume. In slices, so that a stop signal ends a long wait
+  // even while the display thread is busy.
   for (;;) {
     const auto deadline = Clock::time_point(
         std::chrono::nanoseconds(epochNs_ + clock_.MonotonicAt(deadlineUs) * 1000));
     if (quit_ || Clock::now() >= deadline) break;
-    quitCv_.wait_until(lock, deadline, [this] { return quit_ || pauseRequested_; });
+    quitCv_.wait_until(lock,
+                       std::min(deadline, Clock::now() + std::chrono::microseconds(kIdleWakeUs)),
+                       [this] { return quit_ || pauseRequested_; });
+    if (StopSignalled()) {
+      lock.unlock();
+      RequestQuit();
+      lock.lock();
+    }
     if (!quit_) HoldWhilePaused(lock);
   }
   if (quit_) throw ProgramExit{0};
@@ -220,7 +268,8 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
 
 void SdlMachine::Wait(int ms) {
   const int64_t deadline = MonotonicMicros() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
-  idlePollUs_ = -1;
+  // A wait of nothing is no wait: a loop of looks and such waits is still held to its pace.
+  if (ms > 0) idlePollUs_ = -1;
   ThrowIfQuitting();
   Publish(static_cast<int64_t>(std::max(ms, 0)) * 1000);
   SleepUntil(deadline);
@@ -266,7 +315,14 @@ int SdlMachine::ReadKeyCode() {
   Publish(-1);
   std::unique_lock lock(mutex_);
   for (;;) {
-    keyCv_.wait(lock, [this] { return quit_ || !keys_.empty() || pauseRequested_; });
+    while (!keyCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs),
+                            [this] { return quit_ || !keys_.empty() || pauseRequested_; })) {
+      if (StopSignalled()) {
+        lock.unlock();
+        RequestQuit();
+        lock.lock();
+      }
+    }
     if (quit_) throw ProgramExit{0};
     if (!pauseRequested_) break;
     HoldWhilePaused(lock);
@@ -337,6 +393,7 @@ int SdlMachine::Run(const std::function<int()>& game) {
     }
     finishedCv_.notify_all();
     WakeDisplay();
+    SDL_TLSCleanup();  // SDL's per-thread data (the error text of a refused wake) goes with it
   });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
@@ -346,8 +403,9 @@ int SdlMachine::Run(const std::function<int()>& game) {
     std::unique_lock lock(mutex_);
     while (!gameFinished_) {
       finishedCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs));
-      if (gStopSignal.load() != 0 && !quit_) {
+      if (StopSignalled() && !quit_) {
         quit_ = true;
+        quitting_ = true;
         keyCv_.notify_all();
         quitCv_.notify_all();
       }
@@ -362,6 +420,7 @@ void SdlMachine::RequestQuit() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
+    quitting_ = true;
   }
   keyCv_.notify_all();
   quitCv_.notify_all();
@@ -372,7 +431,16 @@ void SdlMachine::WakeDisplay() {
   if (wakePending_.exchange(true)) return;
   SDL_Event e{};
   e.type = wakeEvent_;
-  SDL_PushEvent(&e);
+  // A full queue refuses it: the next frame tries again.
+  if (SDL_PushEvent(&e) <= 0) wakePending_ = false;
+}
+
+int SdlMachine::WatchForQuit(void* user, SDL_Event* e) {
+  if (e->type == SDL_QUIT ||
+      (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE)) {
+    static_cast<SdlMachine*>(user)->RequestQuit();
+  }
+  return 0;
 }
 
 void SdlMachine::PushKey(int code, bool extended) {
@@ -389,7 +457,7 @@ void SdlMachine::EventLoop() {
   // While the game starts up on its thread.
   window_.Prepare();
   while (!gameFinished_) {
-    if (gStopSignal.load() != 0) RequestQuit();
+    if (StopSignalled()) RequestQuit();
     if (TakeFrame()) dirty_ = true;
     if (gamePaused_.load() != pauseShown_) dirty_ = true;
     // Presents keep the display's pace on the monotonic clock; the blink and the cursor follow
@@ -422,7 +490,9 @@ void SdlMachine::EventLoop() {
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (SDL_WaitEventTimeout(&e, timeoutMs) != 0) {
       HandleEvent(e);
-      while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+      // A flood of events must not keep the loop from the frames and the signals.
+      constexpr int kEventsPerPass = 1000;
+      for (int n = 0; n < kEventsPerPass && SDL_PollEvent(&e) != 0; ++n) HandleEvent(e);
     }
   }
 }

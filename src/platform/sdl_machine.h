@@ -81,6 +81,7 @@ class SdlMachine : public Machine {
   static constexpr std::size_t kBufferKeys = 15;
 
   void CloseAll();
+  static int WatchForQuit(void* user, SDL_Event* e);
 
   // Game thread.
   // Publishes the screen before a block of blockUs (-1: until something happens).
@@ -141,6 +142,7 @@ class SdlMachine : public Machine {
   std::deque<Key> keys_;
   bool halfRead_ = false;  // the 0 of the front extended key has been read
   bool quit_ = false;
+  std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
   std::atomic<bool> gameFinished_{false};
   std::condition_variable finishedCv_;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since

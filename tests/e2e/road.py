@@ -72,7 +72,7 @@ def shot():
     global shots, last_shot
     before = highest_shot()
     keys("F12")
-    deadline = time.time() + 3
+    deadline = time.time() + 10
     path = os.path.join(GAME_DIR, f"zorbik-{before + 1:04d}.png")
     while time.time() < deadline:
         if os.path.exists(path) and os.path.getsize(path) > 0:
@@ -134,9 +134,47 @@ def bonus_round(img):
     return is_(img, 292, 2, BLACK) and is_(img, 328, 14, BLACK) and field(img)
 
 
+def box_text(img):
+    """The lines of a demonstration box as (left, top, right, bottom, mask), or None when no box is
+    shown. A line is Yellow with its Black shadow two pixels right and one down, on Blue; a box's
+    lines sit in a margin of Blue, with the box's Black shadow to the right and below. A meanie's
+    Yellow copies have neither, and while a box waits for its key nothing moves: two shots of one box give the
+    same mask, and two boxes never do (their lines differ)."""
+    area = img[AREA_TOP:AREA_BOTTOM + 1, AREA_LEFT:AREA_RIGHT + 1]
+    yellow = np.all(area == np.array(YELLOW, dtype=np.uint8), axis=2)
+    black = np.all(area == np.array(BLACK, dtype=np.uint8), axis=2)
+    blue = np.all(area == np.array(BLUE, dtype=np.uint8), axis=2)
+    lines = np.zeros_like(yellow)
+    lines[:-1, :-2] = yellow[:-1, :-2] & black[1:, 2:]
+    # ... with the box's Blue within two pixels: a meanie's copies over a black fill, whose Yellow
+    # and Black lie side by side, have no Blue about them.
+    near_blue = np.zeros_like(blue)
+    for dy in range(-2, 3):
+        for dx in range(-2, 3):
+            near_blue |= np.roll(np.roll(blue, dy, axis=0), dx, axis=1)
+    lines &= near_blue
+    ys, xs = np.nonzero(lines)
+    if len(xs) < 150:
+        return None
+    left, right = (int(v) for v in np.percentile(xs, [2, 98]))
+    top, bottom = (int(v) for v in np.percentile(ys, [2, 98]))
+    if right - left < 60 or bottom - top < 8:
+        return None
+    # The ring six pixels round the lines: the box's margin, or its shadow.
+    height, width = yellow.shape
+    l, r = max(left - 6, 0), min(right + 6, width - 1)
+    t, b = max(top - 6, 0), min(bottom + 6, height - 1)
+    margin = blue | black
+    ring = np.concatenate([margin[t, l:r + 1], margin[b, l:r + 1],
+                           margin[t:b + 1, l], margin[t:b + 1, r]])
+    if ring.mean() < 0.9:
+        return None
+    return (left, top, right, bottom, lines[top:bottom + 1, left:right + 1].tobytes())
+
+
 def demo_box(img):
-    """A box of the demonstration: Blue, with Yellow lines, over the field."""
-    return field(img) and share(img, YELLOW, AREA_LEFT, AREA_TOP, AREA_RIGHT, AREA_BOTTOM) > 0.003
+    """A box of the demonstration over the field."""
+    return field(img) and box_text(img) is not None
 
 
 def red_share(img):
@@ -280,24 +318,28 @@ def main():
     img = wait_for(demo_box, "first box of the demonstration")
     if share(img, WHITE, 30, 0, 120, 25) == 0:
         fail("no player name in the demonstration's HUD")
+    # One key for each box, pressed only once the screen shows a box other than the last one
+    # closed: a box still shown after its key (the game has not read it yet) is not a new one.
     boxes = 0
     while True:
-        keys("x")  # closes the box; on the title it only shows the title again
+        closed = box_text(img)
+        keys("x")  # closes the box
         boxes += 1
-        time.sleep(0.3)  # the box goes; the next may come at once
         deadline = time.time() + 25
-        while time.time() < deadline:
+        while True:
+            if time.time() > deadline:
+                fail(f"neither a new box nor the title within 25 s of box {boxes}")
             img = shot()
-            if title(img) or demo_box(img):
+            if title(img) or (field(img) and box_text(img) not in (None, closed)):
                 break
             time.sleep(0.1)
         if title(img):
             break
-        if boxes > 14:
+        if boxes > 12:
             fail("the demonstration shows too many boxes")
     log(f"demonstration: {boxes} boxes closed, back on the title")
-    if boxes < 11:
-        fail(f"only {boxes} boxes in the demonstration")
+    if boxes != 12:
+        fail(f"{boxes} boxes in the demonstration, not 12")
 
     keys("s")
     wait_for(scores, "score screen")
@@ -307,10 +349,10 @@ def main():
 
     keys("space")
     wait_for(sign_in, "sign-in form")
+    # The answers wait in the key buffer (15 keys) until the form reads them.
     for answer in ("ROAD", str(int(STEP_S * 1000)), "Y", "1"):
         subprocess.run(["xdotool", "type", "--delay", "80", answer], check=True)
         keys("Return")
-        time.sleep(0.4)
     log("signed in")
 
     play_part("level 1", 1)
@@ -327,10 +369,9 @@ def main():
     img = settle()
     lives_before = img[333:346, 95:115].copy()
     chain(["key", "8", "sleep", f"{6 * STEP_S:.3f}", "key", "2"])
-    time.sleep(2.0)
-    img = settle()
-    if np.array_equal(img[333:346, 95:115], lives_before):
-        fail("the lives number did not change after the reversal")
+    wait_for(lambda i: not np.array_equal(i[333:346, 95:115], lives_before),
+             "change of the lives number after the reversal")
+    settle()
     log("lost a life")
 
     keys("Escape")
@@ -340,4 +381,5 @@ def main():
     log(f"N pressed after {shots} screenshots")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -31,13 +31,18 @@ wait_window
 shoot_until title_shown
 [ "$(first_name)" = ANN ] || fail "the prepared table did not load: $(first_name)"
 
-# s opens the score screen, which reads one key: the x, unless F12 slipped a 0 in before it.
-xdotool key s F12 x
-# The score screen returns to the title, which rises in again.
-sleep 1
+# s opens the score screen, which reads one key: a key without a character there (0, then its
+# scan code) would reset the table. The screenshots taken while it waits press F12 again and again;
+# x then leaves it, and the title rises in again.
+scores_shown() {
+  [ "$(pixel "$1" 300 150)" = "srgb(0,0,170)" ] && [ "$(pixel "$1" 100 300)" = "srgb(0,0,170)" ]
+}
+xdotool key s
+SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until scores_shown
+xdotool key F12 x
 SHOT_BASE=$(find "$GAME_DIR" -name 'zorbik-*.png' | wc -l) shoot_until title_shown
 [ "$(first_name)" = ANN ] || fail "F12 reached the game: the table was reset"
-echo "s, F12, x: the score screen came and went, table kept"
+echo "s, F12 on the score screen, x: the score screen came and went, table kept"
 
 # Delete on the score screen (a key without a character too: 0, then 83) only leaves it.
 xdotool key s

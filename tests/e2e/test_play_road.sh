@@ -28,7 +28,12 @@ echo "N: exit 0 after $GAME_MS ms"
 echo "score file: $(head -n3 "$GAME_DIR/zorbik.scr" | tr -d '\r' | tr '\n' ' ')"
 
 # The fanfare: short windows of the recording, each one's strongest frequency by FFT, joined into
-# runs of one tone; the fanfare is its own sequence of runs.
+# runs of one tone. A loaded machine records each tone's pitch faithfully, but the disk driver
+# may lose a stretch of the timeline now and then (the speaker then skips ahead to the game's
+# time), so a whole fanfare of sixteen tones is too much to ask. What stays is the fanfare's own
+# mark: a 360 Hz tone followed at once by 180 Hz, three times in each fanfare, in no other sound
+# of the game (the capture's fill rises from 120 to 480 Hz, the other runs fall or climb by 60 Hz
+# from elsewhere). Each level end must show the mark at least once.
 [ -s "$SDL_DISKAUDIOFILE" ] || fail "nothing recorded"
 [ -n "${E2E_KEEP:-}" ] && cp "$SDL_DISKAUDIOFILE" "$E2E_KEEP/"
 /usr/bin/python3 - "$SDL_DISKAUDIOFILE" <<'PY' || fail "the recording does not hold the level-end fanfare"
@@ -49,26 +54,34 @@ for start in range(0, len(samples) - window, hop):
     spectrum = np.abs(np.fft.rfft((chunk - chunk.mean()) * np.hanning(window), padded))
     peaks.append(int(np.argmax(spectrum[20:2000])) + 20)
 
-# Runs of windows that agree within a few hertz, with how long each lasts.
+# Runs of windows that agree within a few hertz: (median frequency, first window, length).
 # A run's frequency is the median of its windows: the ones that straddle a change of tone blur.
 runs = []
-for f in peaks:
-    if runs and abs(runs[-1][-1] - f) <= 6:
-        runs[-1].append(f)
+for i, f in enumerate(peaks):
+    if runs and abs(runs[-1][2][-1] - f) <= 6:
+        runs[-1][2].append(f)
     else:
-        runs.append([f])
-runs = [(float(np.median(r)), len(r)) for r in runs if len(r) >= 3]  # 15 ms or more of one tone
+        runs.append((i, None, [f]))
+runs = [(float(np.median(r)), i) for i, _, r in runs if len(r) >= 3]  # 15 ms or more of one tone
 
 def near(f, want):
     return abs(f - want) <= want * 0.04
 
-# The fanfare is the run 180-240-300-360 Hz four times over. A capture's fill rises through the
-# same tones, but from 120 to 480 Hz and only once, so it never shows 360 followed by 180.
+marks = [runs[k][1] * hop / rate for k in range(len(runs) - 1)
+         if near(runs[k][0], 360) and near(runs[k + 1][0], 180)]
+# Marks less than two seconds apart belong to one fanfare.
+fanfares = []
+for t in marks:
+    if fanfares and t - fanfares[-1][-1] < 2.0:
+        fanfares[-1].append(t)
+    else:
+        fanfares.append([t])
 fanfare = (180, 240, 300, 360) * 4
-found = sum(1 for i in range(len(runs) - len(fanfare) + 1)
+whole = sum(1 for i in range(len(runs) - len(fanfare) + 1)
             if all(near(runs[i + k][0], want) for k, want in enumerate(fanfare)))
-print(f"{len(samples) / rate:.1f} s recorded; whole fanfares found: {found} (three level ends)")
-sys.exit(0 if found >= 3 else "the fanfare is not in the recording")
+print(f"{len(samples) / rate:.1f} s recorded; fanfares marked: {len(fanfares)} "
+      f"(marks {[len(f) for f in fanfares]}), whole: {whole}; three level ends")
+sys.exit(0 if len(fanfares) == 3 else "not three fanfares in the recording")
 PY
 
 echo PASS

@@ -19,7 +19,26 @@ export SDL_DISKAUDIOFILE="$GAME_DIR_RAW"
 start_game
 wait_window
 shoot_until title_up
-sleep 0.3
+# The title's tone must be in the recording whole before the program ends: wait until the
+# recording holds sound followed by a fifth of a second of silence.
+deadline=$(($(now_ms) + 20000))
+until python3 - "$GAME_DIR_RAW" <<'PY'
+import sys
+from array import array
+
+samples = array("h")
+try:
+    with open(sys.argv[1], "rb") as f:
+        samples.frombytes(f.read())
+except OSError:
+    sys.exit(1)
+last = max((i for i, v in enumerate(samples) if v != 0), default=-1)
+sys.exit(0 if last >= 0 and len(samples) - last > 48000 // 5 else 1)
+PY
+do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the recording never held the whole tone"
+  sleep 0.1
+done
 xdotool key Escape
 wait_exit 3000
 [ "$GAME_RC" -eq 0 ] || fail "exit code $GAME_RC"

@@ -1,0 +1,283 @@
+// Leaving by closing the window or by a stop signal: the machine raises ProgramExit from a
+// blocking call, and a run that played saves its result as N does, once; before any game nothing
+// is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow.h"
+#include "game.h"
+#include "platform/headless_machine.h"
+#include "scores/scores.h"
+#include "temp_cwd.h"
+
+namespace zorbik {
+namespace {
+
+// A table of the program's own writing but with LF line ends, which no save of the game writes:
+// a file left as it was still reads back byte for byte.
+std::string PreparedTable() {
+  std::string text = "ANN\n 5.0000000000E+02\n3\n";
+  for (int i = 0; i < 6; ++i) text += "NoName\n 0.0000000000E+00\n0\n";
+  return text;
+}
+
+std::string FileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The player: the menus' keys as the game asks for them, a cut straight up from the start point
+// once the game looks at the keyboard, and then whatever the case asks; the window is closed the
+// moment the case's condition first holds.
+class ClosingMachine : public HeadlessMachine {
+ public:
+  const Game* game = nullptr;
+  std::string menuKeys;  // read by the blocking reads, one code each, from the title on
+  std::function<bool(const ClosingMachine&, const Game&)> closeWhen;
+  std::function<void(ClosingMachine&, const Game&)> duringPlay;
+  bool closed = false;
+  int16_t lastLevel = 0;
+
+  bool KeyWaiting() override {
+    Look();
+    if (!closed && game->ResultUnsaved && game->surface.GraphicsShown() && TypedCodes() == 0 &&
+        duringPlay) {
+      duringPlay(*this, *game);
+    }
+    return HeadlessMachine::KeyWaiting();
+  }
+  // Every menu key has been read.
+  bool KeysDone() const { return next_ == menuKeys.size() && TypedCodes() == 0; }
+
+  int ReadKeyCode() override {
+    Look();
+    if (TypedCodes() == 0 && next_ < menuKeys.size()) Type({menuKeys[next_++]});
+    return HeadlessMachine::ReadKeyCode();
+  }
+  void Wait(int ms) override {
+    Look();
+    HeadlessMachine::Wait(ms);
+  }
+
+ private:
+  void Look() {
+    if (!closed && closeWhen && closeWhen(*this, *game)) {
+      closed = true;
+      lastLevel = game->Level;
+      QuitAt(NowMs());
+    }
+  }
+  std::size_t next_ = 0;
+};
+
+struct Program {
+  TempCwd cwd;
+  ClosingMachine machine;
+  Console console{machine};
+  Surface surface{[this] { console.SetTextMode(); }};
+  Game game{surface, console, machine};
+
+  Program() {
+    surface.SetDisplayPresent(machine.DisplayPresent());
+    machine.Attach(surface, console);
+    machine.SetTimeOfDay({14, 5, 20, 0});
+    machine.SetTimeBudget(10 * 60 * 1000);
+    machine.game = &game;
+    std::ofstream(kScoreFile, std::ios::binary) << PreparedTable();
+  }
+
+  // How the run ended: "exit" by ProgramExit with code 0, "return" from RunProgram, or "script".
+  std::string Run() {
+    try {
+      RunProgram(game);
+      return "return";
+    } catch (const ProgramExit& e) {
+      return e.code == 0 ? "exit" : "exit " + std::to_string(e.code);
+    } catch (const ScriptEnd&) {
+      return "script";
+    }
+  }
+};
+
+using CloseWhen = std::function<bool(const ClosingMachine&, const Game&)>;
+
+bool ScreenHolds(const Game& g, const std::string& text) {
+  for (int row = 1; row <= kRows; ++row) {
+    if (g.console.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Once every menu key has been read and the screen shows the text.
+CloseWhen Showing(std::string text) {
+  return [text](const ClosingMachine& m, const Game& g) {
+    return m.KeysDone() && !g.surface.GraphicsShown() && ScreenHolds(g, text);
+  };
+}
+
+const std::string kSignIn = std::string(" ") + "CLOSER\r10\rN\r1\r";
+
+// From the start point up to the top frame as a staircase, three steps on and one aside: after
+// its first steps such a trail offers the meanies nothing. The cut claims the smaller side.
+struct CutUp {
+  int onward = 0, aside = 0;
+  void operator()(ClosingMachine& m, const Game& g) {
+    if (g.HighScore != 0) return;
+    if (g.StepX == 0 && g.StepY == 0) {
+      if (g.PlayerY == 327) m.Type({'8'});
+    } else if (g.StepX != 0) {
+      m.Type({'8'});
+    } else if (g.TrailSteps >= 2 && ++onward >= 3) {
+      onward = 0;
+      m.Type({aside++ % 2 == 0 ? 'M' : 'K'});
+    }
+  }
+};
+
+bool Scored(const ClosingMachine&, const Game& g) {
+  return g.HighScore > 0 && g.TrailSteps == 0;
+}
+
+struct Row {
+  std::string name;
+  std::string score;
+  std::string level;
+};
+
+std::vector<Row> Rows(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+    rows.push_back({lines[i], lines[i + 1], lines[i + 2]});
+  }
+  return rows;
+}
+
+struct NothingWrittenCase {
+  const char* where;
+  std::string keys;
+  CloseWhen closeWhen;
+};
+
+void PrintTo(const NothingWrittenCase& c, std::ostream* out) {
+  *out << c.where;
+}
+
+class CloseBeforeAnyGame : public ::testing::TestWithParam<NothingWrittenCase> {};
+
+TEST_P(CloseBeforeAnyGame, LeavesTheScoreFileAsItWas) {
+  const NothingWrittenCase& c = GetParam();
+  Program p;
+  p.machine.menuKeys = c.keys;
+  p.machine.closeWhen = c.closeWhen;
+  EXPECT_EQ(p.Run(), "exit");
+  EXPECT_TRUE(p.machine.closed) << c.where;
+  EXPECT_EQ(FileText(kScoreFile), PreparedTable()) << c.where;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CloseBeforeAnyGame,
+    ::testing::Values(NothingWrittenCase{"the title menu", "", Showing("S P A C E B A R")},
+                      NothingWrittenCase{
+                          "the demonstration", "R",
+                          [](const ClosingMachine&, const Game& g) { return g.DemoMode; }},
+                      NothingWrittenCase{"the score screen from the title", "S", Showing("ANN")},
+                      NothingWrittenCase{"the first sign-in", " CLO", Showing("CLO")}));
+
+TEST(CloseAfterAGame, DuringPlaySavesTheRunsResultOnTop) {
+  Program p;
+  p.machine.menuKeys = kSignIn;
+  p.machine.duringPlay = CutUp{};
+  p.machine.closeWhen = Scored;
+  EXPECT_EQ(p.Run(), "exit");
+  ASSERT_TRUE(p.machine.closed) << "the cut scored";
+  ASSERT_GT(p.game.HighScore, 500) << "a result that goes to the top";
+  const std::vector<Row> rows = Rows(FileText(kScoreFile));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].name, "CLOSER");
+  EXPECT_EQ(rows[0].score, ScoreFileForm(p.game.HighScore));
+  EXPECT_EQ(rows[0].level, "1");
+  EXPECT_EQ(rows[1].name, "ANN");
+  EXPECT_EQ(rows[2].name, "NoName");
+  EXPECT_FALSE(p.game.ResultUnsaved);
+}
+
+// The play-again menu after a scoring cut, then the keys of the case; the window is closed once
+// the case's condition holds. The result is in the file exactly once, whichever way the run left.
+struct AfterMenuCase {
+  const char* what;
+  std::string menuKeys;
+  CloseWhen closeWhen;
+  std::string ending;
+};
+
+void PrintTo(const AfterMenuCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class LeaveAfterTheMenu : public ::testing::TestWithParam<AfterMenuCase> {};
+
+TEST_P(LeaveAfterTheMenu, EntersTheResultOnce) {
+  const AfterMenuCase& c = GetParam();
+  Program p;
+  p.machine.menuKeys = kSignIn;
+  bool escaped = false;
+  CutUp cut;
+  p.machine.duringPlay = [&](ClosingMachine& m, const Game& g) {
+    if (g.HighScore == 0) {
+      cut(m, g);
+    } else if (!escaped && g.TrailSteps == 0) {
+      escaped = true;
+      m.Type({27});
+      m.TypeText(c.menuKeys);
+    }
+  };
+  p.machine.closeWhen = c.closeWhen;
+  EXPECT_EQ(p.Run(), c.ending) << c.what;
+  ASSERT_TRUE(escaped) << "the cut scored";
+  const std::vector<Row> rows = Rows(FileText(kScoreFile));
+  ASSERT_EQ(rows.size(), 7u);
+  int entries = 0;
+  for (const Row& row : rows) entries += row.name == "CLOSER" ? 1 : 0;
+  EXPECT_EQ(entries, 1) << c.what;
+  EXPECT_EQ(rows[0].name, "CLOSER");
+  EXPECT_EQ(rows[0].score, ScoreFileForm(p.game.HighScore));
+  EXPECT_EQ(rows[1].name, "ANN");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeaveAfterTheMenu,
+    ::testing::Values(AfterMenuCase{"N, which saves", "N", nullptr, "exit"},
+                      AfterMenuCase{"closed on the menu itself", "",
+                                    [](const ClosingMachine& m, const Game& g) {
+                                      return m.KeysDone() && g.LastKey == 27;
+                                    },
+                                    "exit"},
+                      AfterMenuCase{"S, then S again and closed on the score screen", "SxS",
+                                    Showing("CLOSER"), "exit"},
+                      AfterMenuCase{"Y, and closed during the next game", "Y",
+                                    [](const ClosingMachine& m, const Game& g) {
+                                      return m.KeysDone() && g.surface.GraphicsShown() &&
+                                             g.LastKey == 'Y';
+                                    },
+                                    "exit"}));
+
+}  // namespace
+}  // namespace zorbik
