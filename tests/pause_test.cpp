@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dummy_video.h"
 #include "game_fixture.h"
 #include "platform/fonts/fonts.h"
 #include "platform/pause_clock.h"
@@ -287,25 +288,6 @@ TEST(PausedDesktop, TheGameHoldsAtItsNextBlockingCall) {
   EXPECT_EQ(passed.load(), 3);
 }
 
-// SDL's invisible display, for the length of a test: a window whose events the test sends.
-class InvisibleDisplay {
- public:
-  InvisibleDisplay() {
-    if (const char* old = std::getenv("SDL_VIDEODRIVER")) previous_ = old;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
-  ~InvisibleDisplay() {
-    if (previous_.empty()) {
-      unsetenv("SDL_VIDEODRIVER");
-    } else {
-      setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string previous_;
-};
-
 void SendKey(SDL_Keycode key, SDL_Scancode scancode, const char* text, bool repeat = false) {
   SDL_Event down{};
   down.type = SDL_KEYDOWN;
@@ -334,7 +316,7 @@ void SendKeyUp(SDL_Keycode key, SDL_Scancode scancode) {
 // The Pause key holds the game at its read; in the pause Shift and F12 keep it, the next key
 // ends it and is swallowed with its text and its repeats, and the key after that reaches the game.
 TEST(PausedDesktop, TheKeyThatResumesNeverReachesTheGame) {
-  InvisibleDisplay display;
+  DummyVideo display;
   TempCwd cwd;  // F12 saves its picture here
   SdlMachine machine(SdlOptions{.window = true, .audio = false});
   ASSERT_TRUE(machine.DisplayPresent());

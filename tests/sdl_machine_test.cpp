@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dummy_video.h"
 #include "platform/console.h"
 #include "platform/surface.h"
 #include "temp_cwd.h"
@@ -178,25 +179,6 @@ TEST(SdlMachineTest, LooksBetweenWaitsOfNothingAreHeldToOneAMillisecond) {
   });
   EXPECT_GE(result, 99);
 }
-
-// SDL's invisible driver with its software renderer, for the length of a test.
-class DummyVideo {
- public:
-  DummyVideo() {
-    if (const char* old = std::getenv("SDL_VIDEODRIVER")) previous_ = old;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-  }
-  ~DummyVideo() {
-    if (previous_.empty()) {
-      unsetenv("SDL_VIDEODRIVER");
-    } else {
-      setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string previous_;
-};
 
 void DrawPlayfieldLike(Surface& s) {
   s.OpenGraphics(kGraphicsDriver, 1);
