@@ -29,22 +29,7 @@ export DISPLAY=":$(head -n1 "$WORK/display")"
 export SDL_AUDIODRIVER=dummy
 cd "$WORK" || exit 1
 
-# CPU time of all the process's threads, in nanoseconds.
-cpu_ns() {
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    total=$((total + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
-
-idle_percent() {  # pid seconds
-  local a b
-  a=$(cpu_ns "$1")
-  sleep "$2"
-  b=$(cpu_ns "$1")
-  awk -v a="$a" -v b="$b" -v s="$2" 'BEGIN { printf "%.2f", (b - a) / (s * 1e9) * 100 }'
-}
+. "$HERE/cpu.sh"
 
 echo "== start to first frame (ms), 5 starts"
 firsts=()
@@ -61,12 +46,12 @@ printf '%s\n' "${firsts[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "  med
 echo "== idle CPU and memory"
 read -r _ _ GAME_PID < <(python3 "$HERE/first_frame.py" "$BIN")
 sleep 2  # the title has risen in
-echo "  title menu, 10 s: $(idle_percent "$GAME_PID" 10) % of a core"
+echo "  title menu, 10 s: $(cpu_percent "$GAME_PID" 10) % of a core"
 WID=$(xdotool search --name '^Zorbik$' | head -n1)
 timeout 5 xdotool windowfocus --sync "$WID"
 xdotool key s
 sleep 2  # the score screen has risen in and waits for a key
-echo "  high-score screen, 10 s: $(idle_percent "$GAME_PID" 10) % of a core"
+echo "  high-score screen, 10 s: $(cpu_percent "$GAME_PID" 10) % of a core"
 echo "  peak RSS: $(awk '/VmHWM/ { print $2, $3 }' /proc/"$GAME_PID"/status)"
 kill "$GAME_PID"
 GAME_PID=

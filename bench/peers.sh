@@ -65,22 +65,7 @@ taskset -p -c "$POLL_CPU" $$ >/dev/null  # this script and its xdotool runs
 export HOME="$WORK/home"  # the peers keep their high scores there
 mkdir -p "$HOME"
 
-# CPU time of all the process's threads, in nanoseconds.
-cpu_ns() {
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    total=$((total + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
-
-cpu_percent() {  # pid seconds
-  local a b
-  a=$(cpu_ns "$1")
-  sleep "$2"
-  b=$(cpu_ns "$1")
-  awk -v a="$a" -v b="$b" -v s="$2" 'BEGIN { printf "%.2f", (b - a) / (s * 1e9) * 100 }'
-}
+. "$HERE/cpu.sh"
 
 rss_mib() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/"$1"/status; }
 
