@@ -1,5 +1,7 @@
 // The desktop program: the SDL machine, the text console and the graphics surface it shows, and
 // the game running on them.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "platform/surface.h"
 
 int main(int argc, char** argv) {
+  // Each thread that allocates would get its own malloc arena, a few hundred KiB kept each; the
+  // game allocates little after start-up, so one arena serves all threads.
+  mallopt(M_ARENA_MAX, 1);
   switch (zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
     case zorbik::CommandLineAction::Play:
       break;

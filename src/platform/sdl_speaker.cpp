@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/sound_probe.h"
 
@@ -59,6 +61,10 @@ bool SdlSpeaker::Open(std::function<int64_t()> gameClockUs) {
     std::fputs(quiet.Kept().c_str(), stderr);
     std::fprintf(stderr, "sound: %s\n", SDL_GetError());
   };
+  // At default priority, so SDL_AUDIODRIVER in the environment still chooses.
+  const std::string drivers =
+      SoundDrivers(std::getenv("XDG_RUNTIME_DIR"), std::getenv("PULSE_SERVER"));
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     report();
     state_ = State::Failed;

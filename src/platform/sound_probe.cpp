@@ -57,4 +57,25 @@ bool SoundCardPresent() {
   return false;
 }
 
+std::string SoundDrivers(const char* runtimeDir, const char* pulseServer) {
+  std::string drivers;
+  const auto add = [&](const char* name) {
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  };
+  std::error_code ec;
+  const bool runtime = runtimeDir != nullptr && *runtimeDir != '\0';
+  // PipeWire's own socket, and its PulseAudio stand-in's, have these names in the runtime folder.
+  if (runtime && std::filesystem::exists(std::filesystem::path(runtimeDir) / "pipewire-0", ec)) {
+    add("pipewire");
+  }
+  if ((pulseServer != nullptr && *pulseServer != '\0') ||
+      (runtime &&
+       std::filesystem::exists(std::filesystem::path(runtimeDir) / "pulse/native", ec))) {
+    add("pulseaudio");
+  }
+  add("alsa");
+  return drivers;
+}
+
 }  // namespace zorbik

@@ -22,4 +22,10 @@ class QuietSoundProbe {
 // fault worth a word.
 bool SoundCardPresent();
 
+// The sound servers worth asking, then ALSA, as a comma-separated list of SDL's driver names. A
+// sound server's library drags in some forty more (codecs, D-Bus, systemd, crypto), so it is
+// tried only where its server can be reached: PULSE_SERVER names one, or its socket is in the
+// runtime folder. runtimeDir is $XDG_RUNTIME_DIR, pulseServer $PULSE_SERVER; either may be null.
+std::string SoundDrivers(const char* runtimeDir, const char* pulseServer);
+
 }  // namespace zorbik
