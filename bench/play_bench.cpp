@@ -57,6 +57,15 @@ BENCHMARK(BM_CaptureWithoutFill)->Unit(benchmark::kMicrosecond);
 
 // A trail of eight points, more than the seed rules know: the capture fills the smaller of the
 // two parts it weighs.
+// A staircase of seven points from the bottom frame to the top, the marker on the top frame.
+void LayStaircaseTrail(Game& g) {
+  g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270}, {180, 270}, {180, 240}, {220, 240}};
+  g.TurnCount = 7;
+  g.PlayerX = 220;
+  g.PlayerY = 27;
+  g.TrailSteps = 90;
+}
+
 void BM_CaptureOfEightPoints(benchmark::State& state) {
   BenchGame b;
   Game& g = b.game;
@@ -65,12 +74,7 @@ void BM_CaptureOfEightPoints(benchmark::State& state) {
     g.surface.SetDrawMode(Copy);
     g.surface.SetFill(Solid, Red);
     g.surface.FillBar(40, 30, 600, 321);
-    g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270},
-                  {180, 270}, {180, 240}, {220, 240}};
-    g.TurnCount = 7;
-    g.PlayerX = 220;
-    g.PlayerY = 27;
-    g.TrailSteps = 90;
+    LayStaircaseTrail(g);
     state.ResumeTiming();
     CaptureRegion(g);
   }
@@ -95,12 +99,7 @@ void BM_CaptureOnAFieldOfManyLines(benchmark::State& state) {
       s.DrawLine(x, 30, x, 321);
       s.DrawLine(x - 14, 100 + x % 7 * 20, x, 100 + x % 7 * 20);
     }
-    g.TurnList = {{100, 324}, {100, 300}, {140, 300}, {140, 270},
-                  {180, 270}, {180, 240}, {220, 240}};
-    g.TurnCount = 7;
-    g.PlayerX = 220;
-    g.PlayerY = 27;
-    g.TrailSteps = 90;
+    LayStaircaseTrail(g);
     state.ResumeTiming();
     CaptureRegion(g);
   }
