@@ -1,6 +1,6 @@
 # Entry points: `make play` builds the game and starts it, `make test` builds and runs every test,
 # `make deb` builds the Debian package zorbik_*.deb here.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libasound2-dev zlib1g-dev libpng-dev \
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev zlib1g-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
             xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \

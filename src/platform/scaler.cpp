@@ -285,14 +285,14 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
   }
 }
 
-void Scaler::Scale(const uint8_t* canvas, const PixelRect& area, uint32_t* window,
-                   std::ptrdiff_t pitch) const {
+void Scaler::ScaleBand(const uint8_t* canvas, const PixelRect& area, uint32_t* band,
+                       std::ptrdiff_t pitch, int top) const {
   const int x0 = std::max(area.x, picture_.x) - picture_.x;
   const int x1 = std::min(area.x + area.w, picture_.x + picture_.w) - picture_.x;
   const int y0 = std::max(area.y, picture_.y) - picture_.y;
   const int y1 = std::min(area.y + area.h, picture_.y + picture_.h) - picture_.y;
   if (x0 >= x1 || y0 >= y1) return;
-  const auto rowAt = [&](int y) { return window + (picture_.y + y) * pitch + picture_.x; };
+  const auto rowAt = [&](int y) { return band + (picture_.y + y - top) * pitch + picture_.x; };
   for (int y = y0; y < y1; ++y) {
     const Tap& r = rows_[static_cast<std::size_t>(y)];
     if (y > y0) {

@@ -58,7 +58,13 @@ class Scaler {
   // Writes the window pixels of area (window coordinates, clipped to the picture) from canvas
   // (640x350 indices). window is the whole window, pitch pixels a row.
   void Scale(const uint8_t* canvas, const PixelRect& area, uint32_t* window,
-             std::ptrdiff_t pitch) const;
+             std::ptrdiff_t pitch) const {
+    ScaleBand(canvas, area, window, pitch, 0);
+  }
+  // The same into a band of whole window rows whose first row is window row top: the pixel
+  // (x, y) goes to band[(y - top) * pitch + x], so the band need only hold area's rows.
+  void ScaleBand(const uint8_t* canvas, const PixelRect& area, uint32_t* band, std::ptrdiff_t pitch,
+                 int top) const;
   // The whole window: the picture and the black bars around it.
   void ScaleWhole(const uint8_t* canvas, uint32_t* window, std::ptrdiff_t pitch) const;
   // The window areas that read the canvas areas, scaled; each area written is appended to

@@ -225,7 +225,11 @@ bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
   SetGameIcon(window_);
   windowValid_ = false;
   canvasValid_ = false;
-  if (!renderer) return true;
+  if (!renderer) {
+    if (options.presenter != Presenter::Surface)
+      x11_ = X11Presenter::Create(window_, options.sharedMemory);
+    return true;
+  }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) return false;
@@ -238,6 +242,7 @@ bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
 }
 
 void SdlWindow::DestroyWindow() {
+  x11_.reset();
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -255,6 +260,12 @@ void SdlWindow::Close() {
 
 void SdlWindow::Prepare() {
   if (window_ == nullptr || renderer_ != nullptr) return;
+  if (x11_ != nullptr) {
+    int width = 0, height = 0;
+    PixelSize(width, height);
+    EnsureScaler(width, height, x11_->Palette());
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   surface_ = surface;
@@ -323,7 +334,13 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
     shownCursor_ = CursorCell(frame, cursor);
     shownBlink_ = blink;
   }
-  if (renderer_ == nullptr) {
+  if (x11_ != nullptr) {
+    int width = 0, height = 0;
+    PixelSize(width, height);
+    if (scaler_ == nullptr || scaler_->Width() != width || scaler_->Height() != height) {
+      windowValid_ = false;
+    }
+  } else if (renderer_ == nullptr) {
     // A new size takes a new window surface, whatever the frame did.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
@@ -336,6 +353,8 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
   const std::vector<PixelRect> areas = TileAreas(tiles);
   if (renderer_ != nullptr) {
     PushRenderer(areas, !windowValid_);
+  } else if (x11_ != nullptr) {
+    PushX11(areas, !windowValid_);
   } else {
     PushSurface(areas, !windowValid_);
   }
@@ -442,6 +461,34 @@ void SdlWindow::PushSurface(const std::vector<PixelRect>& areas, bool whole) {
   windowValid_ = true;
 }
 
+void SdlWindow::PixelSize(int& width, int& height) const {
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
+void SdlWindow::PushX11(const std::vector<PixelRect>& areas, bool whole) {
+  int width = 0, height = 0;
+  PixelSize(width, height);
+  if (width <= 0 || height <= 0) return;
+  EnsureScaler(width, height, x11_->Palette());
+  whole = whole || !windowValid_;
+  if (whole && paused_) {
+    // A pause is drawn whole, once: the window's pixels are made here for the overlay and
+    // given back after.
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height));
+    scaler_->ScaleWhole(canvas_.data(), pixels.data(), width);
+    const PixelRect box = LetterBox(width, height);
+    DrawPauseOverlay(pixels.data(), width, height, width, PictureArea{box.x, box.y, box.w, box.h},
+                     x11_->Overlay());
+    x11_->PutPixels(pixels.data(), width, height);
+  } else if (whole) {
+    x11_->PutWhole(*scaler_, canvas_.data());
+  } else {
+    x11_->PutAreas(*scaler_, canvas_.data(), areas);
+  }
+  windowValid_ = true;
+}
+
 void SdlWindow::PushRenderer(const std::vector<PixelRect>& areas, bool whole) {
   // Only the changed tiles go up to the texture; the GPU scales the whole picture again.
   const std::vector<PixelRect> all{PixelRect{0, 0, kSurfaceWidth, kSurfaceHeight}};
@@ -519,6 +566,10 @@ bool SdlWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& heigh
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
                                 width * 4) == 0;
+  }
+  if (x11_ != nullptr) {
+    PixelSize(width, height);
+    return x11_->ReadPixels(pixels, width, height);
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;

@@ -16,6 +16,7 @@
 
 #include "platform/machine.h"
 #include "platform/scaler.h"
+#include "platform/sdl_x11_present.h"
 #include "platform/text_render.h"
 
 struct SDL_Window;
@@ -28,14 +29,18 @@ namespace zorbik {
 // The file name F12 writes in dir: zorbik-NNNN.png, one past the highest number already there.
 std::string NextScreenshotName(const std::filesystem::path& dir);
 
-// How the window's pixels are made: by our scaler into the window surface, or by the GPU
-// through an SDL renderer. Automatic takes the renderer only on a real GPU.
-enum class Presenter { Automatic, Surface, Renderer };
+// How the window's pixels are made: by our scaler, put straight onto an X11 window (X11) or
+// into SDL's window surface (Surface), or by the GPU through an SDL renderer. Automatic takes the
+// renderer only on a real GPU, else X11 where the window is on X11 and can take it.
+enum class Presenter { Automatic, Surface, X11, Renderer };
 
 struct WindowOptions {
   // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
   int width = 0, height = 0;
   Presenter presenter = Presenter::Automatic;
+  // X11 puts through shared memory where the server offers it; false puts over the connection,
+  // as to a server on another machine.
+  bool sharedMemory = true;
 };
 
 class SdlWindow {
@@ -51,6 +56,8 @@ class SdlWindow {
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
   bool UsesRenderer() const { return renderer_ != nullptr; }
+  bool PutsToX11() const { return x11_ != nullptr; }
+  bool X11SharedMemory() const { return x11_ != nullptr && x11_->SharedMemory(); }
   SDL_Window* Handle() const { return window_; }
   // The display's refresh period, for pacing the presents.
   int64_t PresentIntervalUs() const { return presentIntervalUs_; }
@@ -86,6 +93,9 @@ class SdlWindow {
   void DestroyWindow();
   // The canvas areas that changed go to the window; all of it when the window needs it.
   void PushSurface(const std::vector<PixelRect>& areas, bool whole);
+  void PushX11(const std::vector<PixelRect>& areas, bool whole);
+  // The window's size in pixels.
+  void PixelSize(int& width, int& height) const;
   void PushRenderer(const std::vector<PixelRect>& areas, bool whole);
   void EnsureScaler(int width, int height, const WindowPalette& palette);
   void PausedOverRenderer(int outWidth, int outHeight, const PixelRect& dest);
@@ -99,6 +109,7 @@ class SdlWindow {
   SDL_Texture* scaled_ = nullptr;   // an integer multiple of the canvas, linear
   bool targetsWork_ = false;
   SDL_Surface* surface_ = nullptr;  // the window surface last drawn into
+  std::unique_ptr<X11Presenter> x11_;
   std::unique_ptr<Scaler> scaler_;
   std::vector<uint32_t> staging_;  // for window surfaces that are not 32-bit
   int64_t presentIntervalUs_ = 16667;

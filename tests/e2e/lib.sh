@@ -31,11 +31,12 @@ now_ms() { date +%s%3N; }
 # A display of our own: Xvfb picks a free number and tells it on a file descriptor. -noreset:
 # a plain Xvfb resets itself when its last client leaves and refuses connections meanwhile, so a
 # game started right after another would find no display.
+# Optional: the screen's size (1600x1200 unless given).
 start_xvfb() {
-  local attempt
+  local attempt size=${1:-1600x1200}
   for attempt in 1 2 3; do
     : >"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$WORK/display" \
       >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local deadline=$(($(now_ms) + 10000))
