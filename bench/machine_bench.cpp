@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -110,16 +111,20 @@ BENCHMARK(BM_WaitRetrace)->Iterations(120)->Unit(benchmark::kMillisecond);
 // One window of each size for all the runs: opening it is not what is measured.
 class PresentFixture {
  public:
-  PresentFixture(int width, int height)
-      : machine_(Options(width, height)),
+  PresentFixture(int width, int height, Presenter presenter)
+      : machine_(Options(width, height, presenter)),
         console_(machine_),
         surface_([this] { console_.ShowBlankScreen(); }),
         game_(surface_, console_, machine_) {
     machine_.Attach(surface_, console_);
   }
-  static SdlOptions Options(int width, int height) {
+  static SdlOptions Options(int width, int height, Presenter presenter) {
     setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") != nullptr ? "x11" : "dummy", 0);
-    return SdlOptions{.window = true, .audio = false, .windowWidth = width, .windowHeight = height};
+    return SdlOptions{.window = true,
+                      .audio = false,
+                      .windowWidth = width,
+                      .windowHeight = height,
+                      .presenter = presenter};
   }
   SdlMachine machine_;
   Console console_;
@@ -127,10 +132,16 @@ class PresentFixture {
   Game game_;
 };
 
-PresentFixture& Fixture(int width, int height) {
-  static std::map<std::pair<int, int>, std::unique_ptr<PresentFixture>> fixtures;
-  auto& f = fixtures[{width, height}];
-  if (!f) f = std::make_unique<PresentFixture>(width, height);
+// The presenters side by side: 0, our pixels put straight onto X11 (what the game uses on an X
+// display without a GPU); 1, SDL's window surface (elsewhere, and before).
+Presenter PresenterOf(int64_t arg) {
+  return arg == 0 ? Presenter::X11 : Presenter::Surface;
+}
+
+PresentFixture& Fixture(int width, int height, Presenter presenter) {
+  static std::map<std::tuple<int, int, Presenter>, std::unique_ptr<PresentFixture>> fixtures;
+  auto& f = fixtures[{width, height, presenter}];
+  if (!f) f = std::make_unique<PresentFixture>(width, height, presenter);
   return *f;
 }
 
@@ -143,7 +154,8 @@ bool DisplayOrSkip(PresentFixture& f, benchmark::State& state) {
 // The present of a typical frame of play: a meanie's move (its fan of lines drawn afresh by the
 // game's own step) and a marker step along the frame. Only the present is timed.
 void BM_PresentPlayFrame(benchmark::State& state) {
-  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                              PresenterOf(state.range(2)));
   if (!DisplayOrSkip(f, state)) return;
   Game& game = f.game_;
   f.surface_.OpenGraphics(kGraphicsDriver, 1);
@@ -166,15 +178,16 @@ void BM_PresentPlayFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PresentPlayFrame)
-    ->Args({1280, 960})
-    ->Args({1920, 1080})
+    ->ArgsProduct({{1280}, {960}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
 // One present of a graphics frame that changed everywhere: every tile scaled and pushed.
 void BM_PresentWholePicture(benchmark::State& state) {
-  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PresentFixture& f = Fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                              PresenterOf(state.range(2)));
   if (!DisplayOrSkip(f, state)) return;
   DrawSomething(f.surface_);
   int colour = 2;
@@ -186,8 +199,8 @@ void BM_PresentWholePicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PresentWholePicture)
-    ->Args({1280, 960})
-    ->Args({1920, 1080})
+    ->ArgsProduct({{1280}, {960}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
@@ -196,7 +209,7 @@ BENCHMARK(BM_PresentWholePicture)
 // whole rows.
 void BM_PresentBlinkTurn(benchmark::State& state) {
   const bool banner = state.range(0) == 1;
-  PresentFixture& f = Fixture(1280, 960);
+  PresentFixture& f = Fixture(1280, 960, PresenterOf(state.range(1)));
   if (!DisplayOrSkip(f, state)) return;
   Frame frame;
   frame.graphics = false;
@@ -211,7 +224,8 @@ void BM_PresentBlinkTurn(benchmark::State& state) {
   frame.cursorColumn = 10;
   frame.cursorRow = 12;
   SdlWindow window;
-  if (!window.Open(WindowOptions{.width = 1280, .height = 960})) {
+  if (!window.Open(
+          WindowOptions{.width = 1280, .height = 960, .presenter = PresenterOf(state.range(1))})) {
     state.SkipWithError("no window");
     return;
   }
@@ -222,7 +236,10 @@ void BM_PresentBlinkTurn(benchmark::State& state) {
     window.Present(frame, std::nullopt, blink, true);
   }
 }
-BENCHMARK(BM_PresentBlinkTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PresentBlinkTurn)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The scaler alone, no display: the whole 1280x960 window from a canvas.
 void BM_ScaleWholeWindow(benchmark::State& state) {
@@ -239,8 +256,8 @@ void BM_ScaleWholeWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaleWholeWindow)
-    ->Args({1280, 960})
-    ->Args({1920, 1080})
+    ->ArgsProduct({{1280}, {960}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

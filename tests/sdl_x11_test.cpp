@@ -37,7 +37,10 @@ class SdlX11Test : public ::testing::Test {
       if (Required()) FAIL() << "no X display for the X11 tests";
       GTEST_SKIP() << "no X display (tests/e2e/test_x11_picture.sh runs these under Xvfb)";
     }
+    // Windows opened by other tests may have left SDL's video on their invisible driver.
+    SDL_Quit();
   }
+  void TearDown() override { SDL_Quit(); }
 
   // A window put to by X11; one at a time, as a window on top of another hides its pixels.
   std::unique_ptr<SdlWindow> Open(int width, int height, bool sharedMemory = true) {

@@ -262,7 +262,7 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     for (int x = x0; x < x1; ++run) {
       const uint32_t v = blend[top[run->column] << 4 | bottom[run->column]];
       const int end = std::min(run->end, x1);
-      for (; x < end; ++x) out[x] = v;
+      for (; x < end; ++x) out[x - x0] = v;
     }
     return;
   }
@@ -272,7 +272,7 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     const Tap& t = columns[x];
     const int a = t.first;
     if (t.weight == 0) {
-      out[x] = blend[top[a] << 4 | bottom[a]];
+      out[x - x0] = blend[top[a] << 4 | bottom[a]];
       continue;
     }
     const int b = t.second;
@@ -281,25 +281,29 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     const uint64_t wq = t.weight, wp = kWeightOne - t.weight;
     const uint64_t even = ((p.even * wp + q.even * wq) >> (2 * kWeightBits)) & kLanes;
     const uint64_t odd = ((p.odd * wp + q.odd * wq) >> (2 * kWeightBits)) & kLanes;
-    out[x] = static_cast<uint32_t>(even | even >> 16) | static_cast<uint32_t>(odd | odd >> 16) << 8;
+    out[x - x0] = static_cast<uint32_t>(even | even >> 16) | static_cast<uint32_t>(odd | odd >> 16)
+                                                                 << 8;
   }
 }
 
 void Scaler::ScaleBand(const uint8_t* canvas, const PixelRect& area, uint32_t* band,
-                       std::ptrdiff_t pitch, int top) const {
+                       std::ptrdiff_t pitch, int top, int left) const {
   const int x0 = std::max(area.x, picture_.x) - picture_.x;
   const int x1 = std::min(area.x + area.w, picture_.x + picture_.w) - picture_.x;
   const int y0 = std::max(area.y, picture_.y) - picture_.y;
   const int y1 = std::min(area.y + area.h, picture_.y + picture_.h) - picture_.y;
   if (x0 >= x1 || y0 >= y1) return;
-  const auto rowAt = [&](int y) { return band + (picture_.y + y - top) * pitch + picture_.x; };
+  // Where picture row y's pixels go, from column x0 on.
+  const auto rowAt = [&](int y) {
+    return band + (picture_.y + y - top) * pitch + (picture_.x + x0 - left);
+  };
   for (int y = y0; y < y1; ++y) {
     const Tap& r = rows_[static_cast<std::size_t>(y)];
     if (y > y0) {
       // Window rows with the same taps as the one above are copies of it.
       const Tap& above = rows_[static_cast<std::size_t>(y - 1)];
       if (above.first == r.first && above.second == r.second && above.weight == r.weight) {
-        std::memcpy(rowAt(y) + x0, rowAt(y - 1) + x0, static_cast<std::size_t>(x1 - x0) * 4);
+        std::memcpy(rowAt(y), rowAt(y - 1), static_cast<std::size_t>(x1 - x0) * 4);
         continue;
       }
     }

@@ -59,12 +59,12 @@ class Scaler {
   // (640x350 indices). window is the whole window, pitch pixels a row.
   void Scale(const uint8_t* canvas, const PixelRect& area, uint32_t* window,
              std::ptrdiff_t pitch) const {
-    ScaleBand(canvas, area, window, pitch, 0);
+    ScaleBand(canvas, area, window, pitch, 0, 0);
   }
-  // The same into a band of whole window rows whose first row is window row top: the pixel
-  // (x, y) goes to band[(y - top) * pitch + x], so the band need only hold area's rows.
+  // The same into a band whose first pixel is window pixel (left, top): the pixel (x, y) goes
+  // to band[(y - top) * pitch + x - left], so the band need only hold the area.
   void ScaleBand(const uint8_t* canvas, const PixelRect& area, uint32_t* band, std::ptrdiff_t pitch,
-                 int top) const;
+                 int top, int left) const;
   // The whole window: the picture and the black bars around it.
   void ScaleWhole(const uint8_t* canvas, uint32_t* window, std::ptrdiff_t pitch) const;
   // The window areas that read the canvas areas, scaled; each area written is appended to
@@ -86,6 +86,7 @@ class Scaler {
   };
 
   static std::vector<Tap> Taps(int canvasSize, int scale, int windowSize);
+  // Picture columns x0 to x1 of picture row row; out holds column x0.
   void ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* out) const;
 
   int width_, height_;

@@ -23,8 +23,10 @@ namespace zorbik {
 
 namespace {
 
-// The band's budget: enough rows for a present of play in one go, a whole window in a few.
-constexpr std::size_t kBandBytes = 512 * 1024;
+// The band: room for a present of play many times over, a whole window in a few goes. Each
+// area lies in it row after row at its own width, so none of it goes to the window's pitch.
+constexpr int kBandColumns = 1024, kBandRows = 128;
+constexpr std::size_t kBandPixels = std::size_t{kBandColumns} * kBandRows;
 
 bool gShmFailed = false;
 int OnShmError(Display*, XErrorEvent*) {
@@ -96,8 +98,8 @@ std::unique_ptr<X11Presenter> X11Presenter::Create(SDL_Window* window, bool shar
   x->shm = sharedMemory && XShmQueryExtension(x->display) == True;
 
   std::unique_ptr<X11Presenter> presenter(new X11Presenter(std::move(x)));
-  // A first band shows whether the server takes 32-bit pixels in this machine's byte order.
-  if (!presenter->EnsureBand(attributes.width > 0 ? attributes.width : 1)) return nullptr;
+  // The band shows whether the server takes 32-bit pixels in this machine's byte order.
+  if (!presenter->MakeBand()) return nullptr;
   const X& made = *presenter->x_;
   constexpr int kHostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   if (made.image->bits_per_pixel != 32 || made.image->byte_order != kHostOrder) return nullptr;
@@ -130,18 +132,14 @@ bool X11Presenter::SharedMemory() const {
   return x_->shm;
 }
 
-bool X11Presenter::EnsureBand(int width) {
-  if (x_->image != nullptr && width <= bandWidth_) return true;
-  Reuse();
-  x_->FreeBand();
-  const int rows =
-      std::max<int>(1, static_cast<int>(kBandBytes / 4 / static_cast<std::size_t>(width)));
-  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4;
+bool X11Presenter::MakeBand() {
+  const std::size_t bytes = kBandPixels * 4;
+  constexpr auto width = static_cast<unsigned>(kBandColumns);
+  constexpr auto rows = static_cast<unsigned>(kBandRows);
   X& x = *x_;
   if (x.shm) {
-    x.image =
-        XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
-                        &x.segment, static_cast<unsigned>(width), static_cast<unsigned>(rows));
+    x.image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
+                              &x.segment, width, rows);
     bool attached = false;
     if (x.image != nullptr) {
       x.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -178,24 +176,28 @@ bool X11Presenter::EnsureBand(int width) {
     x.band = static_cast<uint32_t*>(std::malloc(bytes));
     if (x.band == nullptr) return false;
     x.image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
-                           reinterpret_cast<char*>(x.band), static_cast<unsigned>(width),
-                           static_cast<unsigned>(rows), 32, width * 4);
+                           reinterpret_cast<char*>(x.band), width, rows, 32, kBandColumns * 4);
     if (x.image == nullptr) {
       std::free(x.band);
       x.band = nullptr;
       return false;
     }
   }
-  bandWidth_ = width;
-  bandRows_ = rows;
   used_ = 0;
   return true;
 }
 
 void X11Presenter::Reuse() {
-  // Shared rows are read by the server when it gets to the request; over the connection they
-  // were copied when put.
-  if (used_ > 0 && x_->shm) XSync(x_->display, False);
+  // Shared rows are read by the server when it gets to the request: a present ends once it
+  // has, as SDL's own does, so the next one finds the band free and still in the cache. Rows
+  // put over the connection were copied as they went.
+  if (used_ > 0) {
+    if (x_->shm) {
+      XSync(x_->display, False);
+    } else {
+      XFlush(x_->display);
+    }
+  }
   used_ = 0;
 }
 
@@ -205,26 +207,37 @@ void X11Presenter::Put(const Scaler& scaler, const uint8_t* canvas, PixelRect ar
   const int y0 = std::max(area.y, picture.y), y1 = std::min(area.y + area.h, picture.y + picture.h);
   if (x0 >= x1 || y0 >= y1) return;
   X& x = *x_;
+  const auto width = static_cast<std::size_t>(x1 - x0);
   for (int y = y0; y < y1;) {
-    if (used_ >= bandRows_) Reuse();
-    const int rows = std::min(y1 - y, bandRows_ - used_);
+    std::size_t fit = (kBandPixels - used_) / width;
+    if (fit == 0) {
+      Reuse();
+      fit = kBandPixels / width;
+    }
+    const int rows = static_cast<int>(std::min(static_cast<std::size_t>(y1 - y), fit));
     const PixelRect part{x0, y, x1 - x0, rows};
-    scaler.ScaleBand(canvas, part, x.band, bandWidth_, y - used_);
+    uint32_t* at = x.band + used_;
+    scaler.ScaleBand(canvas, part, at, static_cast<std::ptrdiff_t>(width), y, x0);
+    // The band's image, as wide as this area and starting where it was written.
+    XImage piece = *x.image;
+    piece.width = part.w;
+    piece.height = part.h;
+    piece.bytes_per_line = part.w * 4;
+    piece.data = reinterpret_cast<char*>(at);
     if (x.shm) {
-      XShmPutImage(x.display, x.window, x.gc, x.image, part.x, used_, part.x, part.y,
+      XShmPutImage(x.display, x.window, x.gc, &piece, 0, 0, part.x, part.y,
                    static_cast<unsigned>(part.w), static_cast<unsigned>(part.h), False);
     } else {
-      XPutImage(x.display, x.window, x.gc, x.image, part.x, used_, part.x, part.y,
+      XPutImage(x.display, x.window, x.gc, &piece, 0, 0, part.x, part.y,
                 static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
     }
-    used_ += rows;
+    used_ += width * static_cast<std::size_t>(rows);
     y += rows;
   }
 }
 
 void X11Presenter::PutWhole(const Scaler& scaler, const uint8_t* canvas) {
-  if (!EnsureBand(scaler.Width())) return;
-  Reuse();
+  if (x_->band == nullptr) return;
   X& x = *x_;
   const PixelRect& p = scaler.Picture();
   const int w = scaler.Width(), h = scaler.Height();
@@ -239,19 +252,17 @@ void X11Presenter::PutWhole(const Scaler& scaler, const uint8_t* canvas) {
   bar(0, p.y, p.x, p.h);
   bar(p.x + p.w, p.y, w - p.x - p.w, p.h);
   Put(scaler, canvas, p);
-  XFlush(x.display);
+  Reuse();
 }
 
 void X11Presenter::PutAreas(const Scaler& scaler, const uint8_t* canvas,
                             std::span<const PixelRect> canvasAreas) {
-  if (!EnsureBand(scaler.Width())) return;
-  Reuse();
+  if (x_->band == nullptr) return;
   for (const PixelRect& area : canvasAreas) Put(scaler, canvas, scaler.WindowArea(area));
-  XFlush(x_->display);
+  Reuse();
 }
 
 void X11Presenter::PutPixels(const uint32_t* pixels, int width, int height) {
-  Reuse();
   X& x = *x_;
   XImage* image =
       XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
@@ -266,7 +277,6 @@ void X11Presenter::PutPixels(const uint32_t* pixels, int width, int height) {
 }
 
 bool X11Presenter::ReadPixels(std::vector<uint32_t>& pixels, int width, int height) {
-  Reuse();
   X& x = *x_;
   XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -304,7 +314,7 @@ void X11Presenter::PutPixels(const uint32_t*, int, int) {}
 bool X11Presenter::ReadPixels(std::vector<uint32_t>&, int, int) {
   return false;
 }
-bool X11Presenter::EnsureBand(int) {
+bool X11Presenter::MakeBand() {
   return false;
 }
 void X11Presenter::Put(const Scaler&, const uint8_t*, PixelRect) {}

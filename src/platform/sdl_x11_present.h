@@ -5,6 +5,7 @@
 // server offers it, else the pixels go over the connection. Used from the SDL thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,8 +46,7 @@ class X11Presenter {
  private:
   struct X;
   explicit X11Presenter(std::unique_ptr<X> x);
-  // Makes the band ready for windows this wide.
-  bool EnsureBand(int width);
+  bool MakeBand();
   // Scales and puts one window area inside the picture, band by band.
   void Put(const Scaler& scaler, const uint8_t* canvas, PixelRect area);
   // The band's rows may be written again: the server has read what was put from them.
@@ -55,8 +55,7 @@ class X11Presenter {
   std::unique_ptr<X> x_;
   WindowPalette palette_{};
   OverlayFormat overlay_{};
-  int bandWidth_ = 0, bandRows_ = 0;
-  int used_ = 0;  // band rows put since the server last caught up
+  std::size_t used_ = 0;  // band pixels put since the server last caught up
 };
 
 }  // namespace zorbik
