@@ -176,6 +176,10 @@ Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette)
       runs_.back().end = x + 1;
       runOf_.push_back(static_cast<int>(runs_.size()) - 1);
     }
+    doubled_ = picture_.w == 2 * kSurfaceWidth;
+    for (int x = 0; doubled_ && x < picture_.w; ++x) {
+      doubled_ = columns_[static_cast<std::size_t>(x)].first == x / 2;
+    }
   }
 
   // One blend table per row weight in use; slot 0 is weight 0, the palette itself.
@@ -256,6 +260,19 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
   const std::size_t slot = rowSlot_[static_cast<std::size_t>(row)];
   const uint32_t* blend = blends_.data() + slot * 256;
   const Tap* columns = columns_.data();
+  if (doubled_) {
+    // The default window: each canvas column is two window columns, looked up once.
+    int x = x0;
+    if (x & 1) out[x++ - x0] = blend[top[x0 / 2] << 4 | bottom[x0 / 2]];
+    for (; x + 1 < x1; x += 2) {
+      const int c = x / 2;
+      const uint32_t v = blend[top[c] << 4 | bottom[c]];
+      out[x - x0] = v;
+      out[x + 1 - x0] = v;
+    }
+    if (x < x1) out[x - x0] = blend[top[x / 2] << 4 | bottom[x / 2]];
+    return;
+  }
   if (!columnsBlend_) {
     // Each canvas column is looked up once and written to its whole run (two pixels at 1280).
     const Run* run = runs_.data() + runOf_[static_cast<std::size_t>(x0)];

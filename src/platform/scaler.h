@@ -102,6 +102,7 @@ class Scaler {
   std::vector<int> runOf_;
   std::vector<uint8_t> rowSlot_;  // the blend table of each picture row
   bool columnsBlend_ = false;     // some column blends two canvas columns
+  bool doubled_ = false;          // each canvas column is two picture columns, in order
   // Per blend slot, 256 entries by (first colour * 16 + second colour).
   std::vector<uint32_t> blends_;
   std::vector<Wide> wide_;
