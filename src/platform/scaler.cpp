@@ -1,6 +1,7 @@
 #include "platform/scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -26,19 +27,31 @@ constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
 }  // namespace
 
 void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed) {
+  // A tile's row is 16 bytes: two words, compared in line (a call to memcmp for each would
+  // cost more than the comparison itself, and a frame of play has thousands of them).
+  static_assert(kTileWidth == 16);
+  const auto word = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
   for (int row = 0; row < kTileRows; ++row) {
     const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
     // Most bands of most frames are unchanged: one look at the whole band first.
     if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;
-    for (int column = 0; column < kTileColumns; ++column) {
-      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
-      bool differs = false;
-      for (int y = 0; y < kTileHeight && !differs; ++y) {
-        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
-        differs = std::memcmp(from + at, to + at, kTileWidth) != 0;
+    std::array<uint64_t, kTileColumns> differs{};
+    for (int y = 0; y < kTileHeight; ++y) {
+      const uint8_t* a = from + band + static_cast<std::size_t>(y) * kSurfaceWidth;
+      const uint8_t* b = to + band + static_cast<std::size_t>(y) * kSurfaceWidth;
+      for (std::size_t column = 0; column < differs.size(); ++column) {
+        const std::size_t at = column * kTileWidth;
+        differs[column] |= (word(a + at) ^ word(b + at)) | (word(a + at + 8) ^ word(b + at + 8));
       }
-      if (!differs) continue;
+    }
+    for (int column = 0; column < kTileColumns; ++column) {
+      if (differs[static_cast<std::size_t>(column)] == 0) continue;
       changed.set(static_cast<std::size_t>(row * kTileColumns + column));
+      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
       for (int y = 0; y < kTileHeight; ++y) {
         const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
         std::memcpy(to + at, from + at, kTileWidth);
