@@ -62,6 +62,9 @@ const HomeCase kCases[] = {
      "/home/ann/.local/share/zorbik", "/home/ann/My \"Pics\""},
     {"commented pictures line", "/home/ann", "/home/ann", std::nullopt,
      "#XDG_PICTURES_DIR=\"$HOME/Pics\"\n", true, "/home/ann/.local/share/zorbik", "/home/ann"},
+    {"pictures on a last line without its line end", "/home/ann", "/home/ann", std::nullopt,
+     "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_PICTURES_DIR=\"$HOME/Pics\"", true,
+     "/home/ann/.local/share/zorbik", "/home/ann/Pics"},
     {"no home known, cwd /", "/", std::nullopt, "/data", kUserDirs, false, "", ""},
     {"home relative, cwd /", "/", "ann", "/data", kUserDirs, false, "", ""},
 };

@@ -129,6 +129,16 @@ TEST_F(TimerTest, ReportWritesThreeLines) {
   EXPECT_EQ(out.str(), "Seconds: 1\r\nMilli-seconds: 2\r\nMicro-seconds: 3\r\n");
 }
 
+TEST_F(TimerTest, ReportToStandardOutputWritesTheSameLines) {
+  // 0 ticks and 11926 counts: 0 s 9 ms 995 us.
+  Measure(0, 0, 65535 - 11926);
+  ExpectResult(0, 9, 995);
+  testing::internal::CaptureStdout();
+  TimerReport(g);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Seconds: 0\r\nMilli-seconds: 9\r\nMicro-seconds: 995\r\n");
+}
+
 TEST(MachineTimer, MeasuresTheMachineClock) {
   GameFixture f;
   Game& g = f.game;

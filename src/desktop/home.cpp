@@ -1,5 +1,6 @@
 #include "desktop/home.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace zorbik {
@@ -53,15 +52,34 @@ std::optional<std::string> Unquote(std::string_view value) {
   return std::nullopt;  // no closing quote
 }
 
+// What a file holds, read to its end: nullopt when it cannot be opened, what was read before an
+// error otherwise. By the system's calls, not a file stream: the standard streams' locale would
+// cost every start a little for the one small file.
+std::optional<std::string> WholeFile(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 std::optional<fs::path> PicturesDirFromUserDirs(const std::string& text, const fs::path& home) {
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
   std::optional<fs::path> found;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::string_view rest = line;
+  std::string_view remaining = text;
+  while (!remaining.empty()) {
+    const std::size_t end = remaining.find('\n');
+    std::string_view rest = remaining.substr(0, end);
+    remaining.remove_prefix(end == std::string_view::npos ? remaining.size() : end + 1);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     if (!rest.starts_with(kKey)) continue;
     rest.remove_prefix(kKey.size());
@@ -120,12 +138,7 @@ HomeFacts GatherHomeFacts() {
   }
   facts.xdgDataHome = Environment("XDG_DATA_HOME");
   if (const std::optional<fs::path> home = AbsoluteOrNothing(facts.home)) {
-    std::ifstream file(UserDirsFile(Environment("XDG_CONFIG_HOME"), *home));
-    if (file) {
-      std::ostringstream text;
-      text << file.rdbuf();
-      facts.userDirs = text.str();
-    }
+    facts.userDirs = WholeFile(UserDirsFile(Environment("XDG_CONFIG_HOME"), *home));
   }
   facts.isDirectory = [](const fs::path& p) {
     std::error_code ignored;

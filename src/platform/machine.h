@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/console.h"
 #include "platform/surface.h"
@@ -17,7 +18,8 @@ struct DateOfDay {
   int year = 1990, month = 1, day = 1, weekday = 1;  // weekday 0 = Sunday
 };
 
-// A copy of what the display shows, taken at a blocking call.
+// A copy of what the display shows, taken at a blocking call. NewBlankFrame repeats these
+// starting values: a change here goes there too.
 struct Frame {
   bool graphics = false;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels{};
@@ -25,6 +27,16 @@ struct Frame {
   int cursorColumn = 1, cursorRow = 1;
   bool cursorVisible = true;
 };
+
+struct FreeFrame {
+  void operator()(Frame* frame) const noexcept;
+};
+using BlankFrame = std::unique_ptr<Frame, FreeFrame>;
+
+// A frame as Frame{} starts, on the heap, whose pixels are left in fresh zeroed pages that the
+// system maps only when they are first written. Built in place, a frame writes its 220 KB of
+// pixels, a page fault every 4 KB, though a frame of text never looks at them.
+BlankFrame NewBlankFrame();
 
 // Raised from a blocking call when the player closes the window or the process is told to stop.
 struct ProgramExit {

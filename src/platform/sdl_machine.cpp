@@ -84,9 +84,11 @@ void ReduceTimerSlack() {
 
 SdlMachine::SdlMachine(SdlOptions options)
     : epochNs_(NowNs()),
-      published_(std::make_unique<Frame>()),
-      shared_(std::make_unique<Frame>()),
-      front_(std::make_unique<Frame>()) {
+      // The first screens are text: the frames' pixels stay unwritten, and cost nothing, until
+      // the game shows graphics.
+      published_(NewBlankFrame()),
+      shared_(NewBlankFrame()),
+      front_(NewBlankFrame()) {
   // Signals end the game through its blocking calls, not through SDL's event queue; one that
   // comes while the machine still opens is kept for Run.
   struct sigaction action {};

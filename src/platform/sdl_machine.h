@@ -127,7 +127,7 @@ class SdlMachine : public Machine {
   // Frames. The game thread compares the screen with published_, the last frame it published,
   // and hands the tiles that changed over through shared_; the display thread copies them on
   // into front_, the frame it shows. Only changed tiles are ever copied.
-  std::unique_ptr<Frame> published_, shared_, front_;
+  BlankFrame published_, shared_, front_;
   bool publishedOnce_ = false;
   int64_t lastPublishUs_ = -1'000'000;
   std::mutex frameMutex_;

@@ -1,7 +1,8 @@
 #include "timing/timer.h"
 
-#include <iostream>
+#include <cstdio>
 #include <ostream>
+#include <string>
 
 namespace zorbik {
 
@@ -93,15 +94,26 @@ void TimerResume(Game& g) {
   TimerStart(g);
 }
 
+namespace {
+
+std::string ReportText(const Game& g) {
+  return "Seconds: " + std::to_string(g.Timer.Seconds) + "\r\n" +
+         "Milli-seconds: " + std::to_string(g.Timer.Milliseconds) + "\r\n" +
+         "Micro-seconds: " + std::to_string(g.Timer.Microseconds) + "\r\n";
+}
+
+}  // namespace
+
 void TimerReport(const Game& g, std::ostream& out) {
-  out << "Seconds: " << g.Timer.Seconds << "\r\n"
-      << "Milli-seconds: " << g.Timer.Milliseconds << "\r\n"
-      << "Micro-seconds: " << g.Timer.Microseconds << "\r\n";
+  out << ReportText(g);
   out.flush();
 }
 
+// Through stdio rather than std::cout: a program that names std::cout constructs all the standard
+// streams and their locale before main, which would hold back every start.
 void TimerReport(const Game& g) {
-  TimerReport(g, std::cout);
+  std::fputs(ReportText(g).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void TimerResetAndMeasure(Game& g) {
