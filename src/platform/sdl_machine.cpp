@@ -460,6 +460,9 @@ void SdlMachine::EventLoop() {
   window_.Prepare();
   while (!gameFinished_) {
     if (StopSignalled()) RequestQuit();
+    // While a present is coming, frames published meanwhile are taken when it is due: the game
+    // need not wake this thread for each of them (at speed 10 it publishes 100 a second).
+    wakePending_ = true;
     if (TakeFrame()) dirty_ = true;
     if (gamePaused_.load() != pauseShown_) dirty_ = true;
     // Presents keep the display's pace on the monotonic clock; the blink and the cursor follow
@@ -488,6 +491,12 @@ void SdlMachine::EventLoop() {
       const int64_t change = NextPhaseChangeUs(now);
       if (change >= 0) waitUs = std::min(waitUs, std::max<int64_t>(change - now, 0));
     }
+    if (!dirty_ || !frameValid_) {
+      // Nothing to present: the next frame wakes the loop. One published since the look above
+      // found the wake still held back, so look again.
+      wakePending_ = false;
+      if (FramePublished()) continue;
+    }
     SDL_Event e;
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (SDL_WaitEventTimeout(&e, timeoutMs) != 0) {
@@ -500,10 +509,7 @@ void SdlMachine::EventLoop() {
 }
 
 void SdlMachine::HandleEvent(const SDL_Event& e) {
-  if (e.type == wakeEvent_) {
-    wakePending_ = false;
-    return;
-  }
+  if (e.type == wakeEvent_) return;  // the loop looks at the frames each time round
   switch (e.type) {
     case SDL_QUIT:
       RequestQuit();
@@ -579,6 +585,11 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
 
 // --- Presenting
 // --------------------------------------------------------------------------------------
+
+bool SdlMachine::FramePublished() {
+  std::lock_guard lock(frameMutex_);
+  return sharedFresh_;
+}
 
 bool SdlMachine::TakeFrame() {
   {

@@ -100,6 +100,7 @@ class SdlMachine : public Machine {
   bool ResumeKey(const SDL_Event& e);
   void PushKey(int code, bool extended);
   void RequestQuit();
+  bool FramePublished();
   bool TakeFrame();
   // nowUs: the game time, whose blink and cursor phase it shows.
   void Present(int64_t nowUs);
