@@ -829,3 +829,103 @@ TEST_F(SurfaceTest, DoubleFitsTheGapInGetReadyLine) {
 
 }  // namespace
 }  // namespace zorbik
+
+namespace zorbik {
+namespace {
+
+// The display compares only the rows whose write counts moved, so every way of drawing must
+// count each row whose pixels it changed; a row it missed would never reach the window.
+TEST(SurfaceRowWritesTest, EveryDrawingCountsTheRowsItChanged) {
+  struct Case {
+    const char* name;
+    void (*draw)(Surface&);
+  };
+  const Case cases[] = {
+      {"a pixel", [](Surface& s) { s.PlotPixel(5, 300, White); }},
+      {"a thin steep line", [](Surface& s) { s.DrawLine(100, 20, 110, 200); }},
+      {"a thick line",
+       [](Surface& s) {
+         s.SetPen(0, 0, 3);
+         s.DrawLine(10, 100, 600, 140);
+       }},
+      {"a line in a view",
+       [](Surface& s) {
+         s.SetView(50, 60, 400, 300, true);
+         s.DrawLine(0, 0, 300, 200);
+       }},
+      {"an Xor line",
+       [](Surface& s) {
+         s.SetDrawMode(Xor);
+         s.DrawLine(320, 0, 0, 349);
+       }},
+      {"a rectangle", [](Surface& s) { s.DrawRectangle(30, 40, 200, 90); }},
+      {"a circle", [](Surface& s) { s.DrawCircle(320, 175, 80); }},
+      {"a bar",
+       [](Surface& s) {
+         s.SetFill(Solid, Red);
+         s.FillBar(0, 0, 639, 349);
+       }},
+      {"a dotted bar",
+       [](Surface& s) {
+         s.SetFill(DotFill, Blue);
+         s.FillBar(10, 10, 100, 100);
+       }},
+      {"a flood fill",
+       [](Surface& s) {
+         s.DrawRectangle(100, 100, 300, 250);
+         s.SetFill(Solid, Green);
+         s.FloodFill(200, 200, White);
+       }},
+      {"stroke text",
+       [](Surface& s) {
+         s.SetFont(FontTriplex, Horizontal, 3);
+         s.DrawText(20, 200, "Zorbik");
+       }},
+      {"bitmap text",
+       [](Surface& s) {
+         s.SetFont(FontBitmap, Horizontal, 2);
+         s.DrawText(20, 330, "ZORBIK");
+       }},
+      {"a view cleared",
+       [](Surface& s) {
+         s.SetView(0, 0, 639, 349, true);
+         s.ClearView();
+       }},
+      {"an image put back",
+       [](Surface& s) {
+         std::vector<uint8_t> image;
+         s.SaveImage(0, 0, 63, 20, image);
+         s.RestoreImage(300, 320, image);
+       }},
+      {"graphics opened again", [](Surface& s) { s.EnterGraphicsMode(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s([] {});
+    s.EnterGraphicsMode(1);
+    s.SetColour(White);
+    // Something on every row, so clearing and opening again change every row.
+    for (int y = 0; y < kSurfaceHeight; ++y) s.PlotPixel((y * 7) % kSurfaceWidth, y, 1 + y % 15);
+    const auto pixels = s.Pixels();
+    const auto counts = s.RowWrites();
+    c.draw(s);
+    int changedRows = 0, uncounted = 0;
+    for (int y = 0; y < kSurfaceHeight; ++y) {
+      const auto row = static_cast<std::size_t>(y) * kSurfaceWidth;
+      if (std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(row),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(row + kSurfaceWidth),
+                     s.Pixels().begin() + static_cast<std::ptrdiff_t>(row))) {
+        continue;
+      }
+      ++changedRows;
+      if (s.RowWrites()[static_cast<std::size_t>(y)] == counts[static_cast<std::size_t>(y)]) {
+        ++uncounted;
+      }
+    }
+    EXPECT_GT(changedRows, 0) << "the case draws nothing";
+    EXPECT_EQ(uncounted, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zorbik

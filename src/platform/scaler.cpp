@@ -26,7 +26,7 @@ constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
 
 }  // namespace
 
-void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed) {
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed, const TileRows* bands) {
   // A tile's row is 16 bytes: two words, compared in line (a call to memcmp for each would
   // cost more than the comparison itself, and a frame of play has thousands of them).
   static_assert(kTileWidth == 16);
@@ -36,6 +36,7 @@ void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed) {
     return w;
   };
   for (int row = 0; row < kTileRows; ++row) {
+    if (bands != nullptr && !bands->test(static_cast<std::size_t>(row))) continue;
     const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
     // Most bands of most frames are unchanged: one look at the whole band first.
     if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;

@@ -29,8 +29,11 @@ constexpr int kTileColumns = 640 / kTileWidth;
 constexpr int kTileRows = 350 / kTileHeight;
 using TileMask = std::bitset<kTileColumns * kTileRows>;
 
-// Copies the tiles of from (a 640x350 canvas) that differ from to into to, and marks them.
-void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed);
+// Copies the tiles of from (a 640x350 canvas) that differ from to into to, and marks them;
+// with bands, only in the rows of tiles that bands marks (the others are known to be equal).
+using TileRows = std::bitset<kTileRows>;
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed,
+                      const TileRows* bands = nullptr);
 // Copies the marked tiles of from into to.
 void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles);
 // The marked tiles as few canvas rectangles: runs along each tile row, joined with the same run

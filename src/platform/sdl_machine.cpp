@@ -202,13 +202,24 @@ void SdlMachine::Publish(int64_t blockUs) {
   const Console& console = *AttachedConsole();
   Frame& p = *published_;
   const bool graphics = surface.GraphicsShown();
-  const bool all = !publishedOnce_ || graphics != p.graphics;
+  const bool all =
+      !publishedOnce_ || graphics != p.graphics || (graphics && publishedFrom_ != &surface);
   TileMask tiles;
   if (graphics) {
+    // Only the rows of tiles drawn on since the last look are compared.
+    const auto& writes = surface.RowWrites();
+    TileRows bands;
+    for (int y = 0; y < kSurfaceHeight; ++y) {
+      const auto i = static_cast<std::size_t>(y);
+      if (writes[i] != seenRowWrites_[i]) bands.set(i / kTileHeight);
+    }
+    seenRowWrites_ = writes;
+    publishedFrom_ = &surface;
     if (all) {
       p.pixels = surface.Pixels();
     } else {
-      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles);
+      if (bands.none()) return;
+      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles, &bands);
       if (tiles.none()) return;
     }
   } else {

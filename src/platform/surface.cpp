@@ -181,6 +181,7 @@ int16_t Surface::OpenGraphics(int16_t driver, int16_t mode) {
 void Surface::EnterGraphicsMode(int16_t /*mode*/) {
   graphicsShown_ = true;
   pixels_.fill(Black);
+  for (uint32_t& n : rowWrites_) ++n;
   ResetState();
 }
 
@@ -271,6 +272,7 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
   uint8_t* pixels = pixels_.data();
   const Bounds limits = limits_;
   const int originX = viewLeft_, originY = viewTop_;
+  RowsWritten(std::min(y1, y2) + originY, std::max(y1, y2) + originY);
   for (;;) {
     WritePixel(pixels, limits, x + originX, y + originY, colour, mode);
     if (x == x2 && y == y2) break;
@@ -284,6 +286,12 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
       y += sy;
     }
   }
+}
+
+void Surface::RowsWritten(int top, int bottom) {
+  top = std::max(top, limits_.top);
+  bottom = std::min(bottom, limits_.bottom);
+  for (int y = top; y <= bottom; ++y) ++rowWrites_[static_cast<std::size_t>(y)];
 }
 
 void Surface::DrawLine(int x1, int y1, int x2, int y2) {

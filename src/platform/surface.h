@@ -86,6 +86,9 @@ class Surface {
     return pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)];
   }
   const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& Pixels() const { return pixels_; }
+  // How often each row has been drawn on: a row whose count is as it was holds the pixels it
+  // held then, so a display need only compare the rows whose counts moved.
+  const std::array<uint32_t, kSurfaceHeight>& RowWrites() const { return rowWrites_; }
 
   // The current drawing state, for callers that must leave it as they found it.
   int ViewLeft() const { return viewLeft_; }
@@ -129,6 +132,8 @@ class Surface {
   }
   template <class ColourAt>
   void PutRun(int y, int x1, int x2, ColourAt colourAt, DrawMode mode) {
+    if (y < limits_.top || y > limits_.bottom) return;
+    ++rowWrites_[static_cast<std::size_t>(y)];
     WriteRun(pixels_.data(), limits_, y, x1, x2, colourAt, mode);
   }
   // The same run in Copy, a block at a time: one colour, or when `pattern` is given each
@@ -138,6 +143,7 @@ class Surface {
     const int from = x1 > limits_.left ? x1 : limits_.left;
     const int to = x2 < limits_.right ? x2 : limits_.right;
     if (from > to) return;
+    ++rowWrites_[static_cast<std::size_t>(y)];
     uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kSurfaceWidth;
     const auto count = static_cast<std::size_t>(to - from + 1);
     if (pattern != nullptr) {
@@ -147,6 +153,8 @@ class Surface {
     }
   }
   void Put(int x, int y, int colour, DrawMode mode) {
+    if (y < limits_.top || y > limits_.bottom) return;
+    ++rowWrites_[static_cast<std::size_t>(y)];
     WritePixel(pixels_.data(), limits_, x, y, colour, mode);
   }
   void PutView(int x, int y, int colour, DrawMode mode) {
@@ -160,6 +168,9 @@ class Surface {
 
   std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
+  std::array<uint32_t, kSurfaceHeight> rowWrites_{};
+  // Counts each row from top to bottom (absolute, clipped to the limits) as drawn on.
+  void RowsWritten(int top, int bottom);
   // FloodFill's scratch. The mask is nonzero where the fill may not go (border, or visited);
   // a row of it is built the first time a fill reaches that row, which fillRowStamp_ records
   // against fillStamp_, so no fill pays for clearing the rows it never meets.
