@@ -3,7 +3,8 @@
 //
 // The cost of a present follows what changed. The window keeps the canvas it shows; a present
 // takes the tiles that changed since, scales only their window areas and pushes only those:
-// into the window surface without a GPU, into a 640x350 texture that the GPU scales with one.
+// without a GPU straight onto the X11 window through a small band (or into SDL's window
+// surface where there is no X11), with one into a 640x350 texture that the GPU scales.
 #pragma once
 
 #include <cstdint>
