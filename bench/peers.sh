@@ -45,21 +45,8 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zorbik-peers-XXXXXX")
-XVFB_PID=
-GAME_PID=
-cleanup() {
-  [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-taskset -c "$X_CPU" Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
-  3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
+. "$HERE/xvfb.sh"
+bench_xvfb peers "$X_CPU"
 unset SDL_AUDIODRIVER
 taskset -p -c "$POLL_CPU" $$ >/dev/null  # this script and its xdotool runs
 export HOME="$WORK/home"  # the peers keep their high scores there

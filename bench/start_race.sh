@@ -34,22 +34,8 @@ CPU=${RACE_CPU:-2}
 X_CPU=${RACE_X_CPU:-3}
 POLL_CPU=${RACE_POLL_CPU:-4}
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zorbik-race-XXXXXX")
-XVFB_PID=
-GAME_PID=
-cleanup() {
-  [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-taskset -c "$X_CPU" Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
-  3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
+. "$HERE/xvfb.sh"
+bench_xvfb race "$X_CPU"
 export HOME="$WORK/home"  # IceBreaker keeps its scores there
 mkdir -p "$HOME"
 unset SDL_AUDIODRIVER
