@@ -27,7 +27,8 @@ for way in close TERM INT; do
   [ "$(wc -l <"$GAME_DIR/zorbik.scr")" -eq 21 ] || fail "$way: the score file does not hold 21 lines"
   first=$(head -n1 "$GAME_DIR/zorbik.scr" | tr -d '\r')
   score=$(sed -n 2p "$GAME_DIR/zorbik.scr" | tr -d '\r')
-  [ "$first" = "$name" ] || fail "$way: $name is not first in the score file (it holds $first)"
+  [ "$first" = "$name" ] ||
+    fail "$way: $name is not first in the score file (it holds $first): $(head -n 6 "$GAME_DIR/zorbik.scr" | tr '\r\n' ' |')"
   [ "$score" != " 0.0000000000E+00" ] || fail "$way: the result was saved without its score"
   echo "$way: exit 0 after $GAME_MS ms; first row $first,$score"
 done
