@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -29,6 +30,21 @@ TEST(PngFileTest, WrittenPixelsReadBackExactly) {
   EXPECT_EQ(w, kWidth);
   EXPECT_EQ(h, kHeight);
   EXPECT_TRUE(back == rgb);
+  // Renamed into place: the folder holds the picture alone.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(cwd.Dir())) {
+    files.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(files, std::vector<std::filesystem::path>{"shot.png"});
+}
+
+TEST(PngFileTest, NameTakenByAFolderFailsWithoutLeavingAPart) {
+  TempCwd cwd;
+  const std::vector<uint8_t> rgb(4 * 4 * 3, 200);
+  std::filesystem::create_directories(cwd.Dir() / "shot.png" / "inside");
+  EXPECT_FALSE(WritePng(cwd.Dir() / "shot.png", 4, 4, rgb));
+  EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "shot.png.part"));
+  EXPECT_TRUE(std::filesystem::is_directory(cwd.Dir() / "shot.png" / "inside"));
 }
 
 TEST(PngFileTest, UnwritableFileOrWrongSizeIsRefused) {

@@ -18,13 +18,19 @@ bool WritePng(const std::filesystem::path& path, int width, int height,
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const bool written =
-      png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
+  // Written beside its name and renamed into place, so that whoever watches the folder for new
+  // pictures never reads half of one.
+  std::filesystem::path partial = path;
+  partial += ".part";
+  bool written =
+      png_image_write_to_file(&image, partial.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
   png_image_free(&image);
-  if (!written) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+  std::error_code ec;
+  if (written) {
+    std::filesystem::rename(partial, path, ec);
+    written = !ec;
   }
+  if (!written) std::filesystem::remove(partial, ec);
   return written;
 }
 

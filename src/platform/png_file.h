@@ -9,7 +9,8 @@
 namespace zorbik {
 
 // Writes width x height pixels, three bytes (R, G, B) each, row by row. False when the file
-// cannot be written; no half-written file is left behind then.
+// cannot be written. The file appears whole or not at all: no half-written file is ever seen
+// under its name.
 bool WritePng(const std::filesystem::path& path, int width, int height,
               const std::vector<uint8_t>& rgb);
 
