@@ -224,6 +224,14 @@ TEST(TilesTest, ChangedPixelsMarkTheirTilesAndTheAreasCoverThem) {
       {"across a tile border", {{15, 13}, {16, 14}}, 2},
       {"a run and its row below", {{40, 100}, {60, 100}, {40, 115}, {60, 115}}, 4},
       {"an L", {{0, 0}, {16, 0}, {0, 14}}, 3},
+      {"a whole row of tiles",
+       [] {
+         std::vector<std::pair<int, int>> row;
+         for (int x = 0; x < 640; x += 16) row.push_back({x + 3, 200});
+         return row;
+       }(),
+       40},
+      {"runs that end at the right edge", {{639, 0}, {623, 14}, {639, 14}, {0, 14}}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +267,29 @@ TEST(TilesTest, ChangedPixelsMarkTheirTilesAndTheAreasCoverThem) {
   two.set(5);
   two.set(5 + kTileColumns);
   EXPECT_EQ(TileAreas(two).size(), 1u);  // one tile and the one below: one area
+}
+
+// Masks of any shape: every marked tile lies in exactly one area, and no unmarked tile in any.
+TEST(TilesTest, AreasCoverRandomMasksExactly) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    TileMask tiles;
+    const unsigned density = 1 + round % 9;  // from one tile in nine to all of them
+    for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = random() % 9 < density;
+    std::vector<int> cover(tiles.size(), 0);
+    for (const PixelRect& a : TileAreas(tiles)) {
+      ASSERT_EQ(a.x % kTileWidth, 0);
+      ASSERT_EQ(a.y % kTileHeight, 0);
+      for (int row = a.y / kTileHeight; row < (a.y + a.h) / kTileHeight; ++row) {
+        for (int column = a.x / kTileWidth; column < (a.x + a.w) / kTileWidth; ++column) {
+          ++cover[static_cast<std::size_t>(row * kTileColumns + column)];
+        }
+      }
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      ASSERT_EQ(cover[i], tiles[i] ? 1 : 0) << "round " << round << ", tile " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -78,39 +79,38 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
 std::vector<PixelRect> TileAreas(const TileMask& tiles) {
   std::vector<PixelRect> areas;
   if (tiles.none()) return areas;
-  // The areas still open at the row above, by their first tile column.
-  std::vector<std::size_t> open;
-  std::vector<std::size_t> next;
+  static_assert(kTileColumns <= 64);
+  static const TileMask kRowBits{(uint64_t{1} << kTileColumns) - 1};
+  // The areas still open at the row above, by their first tile column; a row has at most one
+  // run in two columns.
+  std::array<std::size_t, kTileColumns / 2 + 1> open{}, next{};
+  std::size_t openCount = 0;
   for (int row = 0; row < kTileRows; ++row) {
-    next.clear();
-    for (int column = 0; column < kTileColumns;) {
-      if (!tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
-        ++column;
-        continue;
-      }
-      const int first = column;
-      while (column < kTileColumns &&
-             tiles.test(static_cast<std::size_t>(row * kTileColumns + column))) {
-        ++column;
-      }
-      const PixelRect run{first * kTileWidth, row * kTileHeight, (column - first) * kTileWidth,
-                          kTileHeight};
+    uint64_t bits =
+        ((tiles >> static_cast<std::size_t>(row * kTileColumns)) & kRowBits).to_ullong();
+    std::size_t nextCount = 0;
+    while (bits != 0) {
+      const int first = std::countr_zero(bits);
+      const int length = std::countr_one(bits >> first);
+      bits &= length + first >= 64 ? 0 : ~uint64_t{0} << (first + length);
+      const PixelRect run{first * kTileWidth, row * kTileHeight, length * kTileWidth, kTileHeight};
       bool joined = false;
-      for (const std::size_t i : open) {
-        PixelRect& a = areas[i];
+      for (std::size_t k = 0; k < openCount; ++k) {
+        PixelRect& a = areas[open[k]];
         if (a.x == run.x && a.w == run.w && a.y + a.h == run.y) {
           a.h += kTileHeight;
-          next.push_back(i);
+          next[nextCount++] = open[k];
           joined = true;
           break;
         }
       }
       if (!joined) {
-        next.push_back(areas.size());
+        next[nextCount++] = areas.size();
         areas.push_back(run);
       }
     }
-    open.swap(next);
+    open = next;
+    openCount = nextCount;
   }
   return areas;
 }

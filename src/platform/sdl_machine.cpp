@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xproto.h>
 // Xlib's None macro would clash with our own enumerators of that name.
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -114,6 +118,10 @@ SdlMachine::SdlMachine(SdlOptions options)
     return;
   }
   wakeEvent_ = SDL_RegisterEvents(1);
+  // On X11 the display thread waits on the X connection itself, and the game thread wakes it
+  // through an eventfd: an event pushed into SDL's queue from another thread reaches the waiting
+  // thread as a message sent round through the X server.
+  if (window_.ConnectionFd() >= 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
@@ -128,6 +136,8 @@ void SdlMachine::CloseAll() {
   SDL_DelEventWatch(WatchForQuit, this);
   speaker_.Close();
   window_.Close();
+  if (wakeFd_ >= 0) close(wakeFd_);
+  wakeFd_ = -1;
   SDL_Quit();
 }
 
@@ -364,8 +374,12 @@ void SdlMachine::StopTone() {
 TimeOfDay SdlMachine::ReadTime() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  // The meanies read the clock at every step; the local time changes once a second.
+  if (seconds != readTimeSeconds_) {
+    localtime_r(&seconds, &readTimeLocal_);
+    readTimeSeconds_ = seconds;
+  }
+  const std::tm& local = readTimeLocal_;
   const auto micros =
       std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
       1'000'000;
@@ -440,6 +454,13 @@ void SdlMachine::RequestQuit() {
 }
 
 void SdlMachine::WakeDisplay() {
+  if (wakeFd_ >= 0) {
+    if (wakePending_.exchange(true)) return;
+    const uint64_t one = 1;
+    // A full counter (never, in practice) is awake already.
+    if (write(wakeFd_, &one, sizeof one) < 0 && errno != EAGAIN) wakePending_ = false;
+    return;
+  }
   if (wakeEvent_ == 0 || wakeEvent_ == static_cast<uint32_t>(-1)) return;
   if (wakePending_.exchange(true)) return;
   SDL_Event e{};
@@ -510,13 +531,38 @@ void SdlMachine::EventLoop() {
     }
     SDL_Event e;
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
-    if (SDL_WaitEventTimeout(&e, timeoutMs) != 0) {
+    if (WaitEvent(e, timeoutMs)) {
       HandleEvent(e);
       // A flood of events must not keep the loop from the frames and the signals.
       constexpr int kEventsPerPass = 1000;
-      for (int n = 0; n < kEventsPerPass && SDL_PollEvent(&e) != 0; ++n) HandleEvent(e);
+      for (int n = 0; n < kEventsPerPass && QueuedEvent(e); ++n) HandleEvent(e);
     }
   }
+}
+
+bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
+  if (wakeFd_ < 0) return SDL_WaitEventTimeout(&e, timeoutMs) != 0;
+  if (QueuedEvent(e)) return true;
+  // What Xlib has read already (a reply brings the events before it along) is in no socket.
+  if (window_.EventsRead()) {
+    SDL_PumpEvents();
+    return QueuedEvent(e);
+  }
+  pollfd fds[2] = {{window_.ConnectionFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  // A signal ends the wait early (EINTR), and the loop looks at it. A wake alone needs no look
+  // at the connection.
+  if (poll(fds, 2, timeoutMs) <= 0) return false;
+  if ((fds[1].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+  }
+  if (fds[0].revents != 0) SDL_PumpEvents();
+  return QueuedEvent(e);
+}
+
+bool SdlMachine::QueuedEvent(SDL_Event& e) {
+  if (wakeFd_ < 0) return SDL_PollEvent(&e) != 0;
+  return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 void SdlMachine::HandleEvent(const SDL_Event& e) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -96,6 +97,12 @@ class SdlMachine : public Machine {
   // SDL thread.
   void EventLoop();
   void HandleEvent(const SDL_Event& e);
+  // The next event, waiting up to timeoutMs, or until the game thread wakes this one; false when
+  // none came.
+  bool WaitEvent(SDL_Event& e, int timeoutMs);
+  // An event already in SDL's queue; where the loop waits on the connection itself, without
+  // another look at the connection.
+  bool QueuedEvent(SDL_Event& e);
   // A key-down while paused or asked to pause: true when it resumed the game and is swallowed.
   bool ResumeKey(const SDL_Event& e);
   void PushKey(int code, bool extended);
@@ -113,10 +120,14 @@ class SdlMachine : public Machine {
   bool PhaseChanged(int64_t nowUs) const;
 
   const int64_t epochNs_;
+  // Game thread: the local time of the last second ReadTime saw.
+  std::time_t readTimeSeconds_ = -1;
+  std::tm readTimeLocal_{};
 
   // Display (SDL thread).
   SdlWindow window_;
   uint32_t wakeEvent_ = 0;
+  int wakeFd_ = -1;  // an eventfd, where the window is on X11
   int64_t lastPresentUs_ = -1'000'000;
   bool dirty_ = true;
   bool shownBlink_ = true, shownCursor_ = true;

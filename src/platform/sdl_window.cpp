@@ -212,7 +212,25 @@ bool SdlWindow::Open(const WindowOptions& options) {
       mode.refresh_rate <= 240) {
     presentIntervalUs_ = 1'000'000 / mode.refresh_rate;
   }
+  connectionFd_ = -1;
+  xDisplay_ = nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    xDisplay_ = info.info.x11.display;
+    connectionFd_ = ConnectionNumber(info.info.x11.display);
+  }
+#endif
   return true;
+}
+
+bool SdlWindow::EventsRead() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (xDisplay_ != nullptr)
+    return XEventsQueued(static_cast<Display*>(xDisplay_), QueuedAlready) > 0;
+#endif
+  return false;
 }
 
 bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
@@ -256,6 +274,8 @@ void SdlWindow::DestroyWindow() {
 
 void SdlWindow::Close() {
   DestroyWindow();
+  connectionFd_ = -1;
+  xDisplay_ = nullptr;
 }
 
 void SdlWindow::Prepare() {

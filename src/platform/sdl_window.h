@@ -62,6 +62,11 @@ class SdlWindow {
   SDL_Window* Handle() const { return window_; }
   // The display's refresh period, for pacing the presents.
   int64_t PresentIntervalUs() const { return presentIntervalUs_; }
+  // The X connection, which turns readable when events come; -1 where the window is not on X11.
+  int ConnectionFd() const { return connectionFd_; }
+  // Whether events read from the connection already wait in Xlib's queue (a reply brings the
+  // events before it along), where no look at the connection finds them; false off X11.
+  bool EventsRead() const;
 
   // Makes the window surface and the scaler ready, so the first present need not wait for them.
   void Prepare();
@@ -114,6 +119,8 @@ class SdlWindow {
   std::unique_ptr<Scaler> scaler_;
   std::vector<uint32_t> staging_;  // for window surfaces that are not 32-bit
   int64_t presentIntervalUs_ = 16667;
+  int connectionFd_ = -1;
+  void* xDisplay_ = nullptr;  // the X connection, where connectionFd_ is one
 
   // What the window shows, as colour indices; valid once a frame was presented whole.
   Raster canvas_{};

@@ -188,9 +188,10 @@ bool X11Presenter::MakeBand() {
 }
 
 void X11Presenter::Reuse() {
-  // Shared rows are read by the server when it gets to the request: a present ends once it
-  // has, as SDL's own does, so the next one finds the band free and still in the cache. Rows
-  // put over the connection were copied as they went.
+  // Shared rows are read by the server when it gets to the request, so the band is written
+  // again only once it has caught up: a present of play fills a few kilobytes of it, and one
+  // wait for the server in a dozen presents takes the place of one in each. Rows put over the
+  // connection were copied as they went.
   if (used_ > 0) {
     if (x_->shm) {
       XSync(x_->display, False);
@@ -252,14 +253,14 @@ void X11Presenter::PutWhole(const Scaler& scaler, const uint8_t* canvas) {
   bar(0, p.y, p.x, p.h);
   bar(p.x + p.w, p.y, w - p.x - p.w, p.h);
   Put(scaler, canvas, p);
-  Reuse();
+  XFlush(x.display);
 }
 
 void X11Presenter::PutAreas(const Scaler& scaler, const uint8_t* canvas,
                             std::span<const PixelRect> canvasAreas) {
   if (x_->band == nullptr) return;
   for (const PixelRect& area : canvasAreas) Put(scaler, canvas, scaler.WindowArea(area));
-  Reuse();
+  XFlush(x_->display);
 }
 
 void X11Presenter::PutPixels(const uint32_t* pixels, int width, int height) {

@@ -49,7 +49,8 @@ class X11Presenter {
   bool MakeBand();
   // Scales and puts one window area inside the picture, band by band.
   void Put(const Scaler& scaler, const uint8_t* canvas, PixelRect area);
-  // The band's rows may be written again: the server has read what was put from them.
+  // The band's rows may be written again: the server has read what was put from them. A
+  // present only sends its requests; the band goes on after them.
   void Reuse();
 
   std::unique_ptr<X> x_;
