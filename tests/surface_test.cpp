@@ -833,9 +833,9 @@ TEST_F(SurfaceTest, DoubleFitsTheGapInGetReadyLine) {
 namespace zorbik {
 namespace {
 
-// The display compares only the rows whose write counts moved, so every way of drawing must
-// count each row whose pixels it changed; a row it missed would never reach the window.
-TEST(SurfaceRowWritesTest, EveryDrawingCountsTheRowsItChanged) {
+// The display compares only the tiles whose write counts moved, so every way of drawing must
+// count each tile whose pixels it changed; a tile it missed would never reach the window.
+TEST(SurfaceTileWritesTest, EveryDrawingCountsTheTilesItChanged) {
   struct Case {
     const char* name;
     void (*draw)(Surface&);
@@ -907,22 +907,35 @@ TEST(SurfaceRowWritesTest, EveryDrawingCountsTheRowsItChanged) {
     // Something on every row, so clearing and opening again change every row.
     for (int y = 0; y < kSurfaceHeight; ++y) s.PlotPixel((y * 7) % kSurfaceWidth, y, 1 + y % 15);
     const auto pixels = s.Pixels();
-    const auto counts = s.RowWrites();
+    const auto counts = s.TileWrites();
     c.draw(s);
-    int changedRows = 0, uncounted = 0;
+    std::set<std::size_t> changed;
     for (int y = 0; y < kSurfaceHeight; ++y) {
-      const auto row = static_cast<std::size_t>(y) * kSurfaceWidth;
-      if (std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(row),
-                     pixels.begin() + static_cast<std::ptrdiff_t>(row + kSurfaceWidth),
-                     s.Pixels().begin() + static_cast<std::ptrdiff_t>(row))) {
-        continue;
-      }
-      ++changedRows;
-      if (s.RowWrites()[static_cast<std::size_t>(y)] == counts[static_cast<std::size_t>(y)]) {
-        ++uncounted;
+      for (int x = 0; x < kSurfaceWidth; ++x) {
+        const auto at = static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x);
+        if (pixels[at] != s.Pixels()[at]) changed.insert(TileAt(x, y));
       }
     }
-    EXPECT_GT(changedRows, 0) << "the case draws nothing";
+    // The changed tiles' bounding box, a tile wider all round.
+    int left = kTileColumns, right = -1, top = kTileRows, bottom = -1;
+    for (const std::size_t t : changed) {
+      const int column = static_cast<int>(t) % kTileColumns,
+                row = static_cast<int>(t) / kTileColumns;
+      left = std::min(left, column - 1), right = std::max(right, column + 1);
+      top = std::min(top, row - 1), bottom = std::max(bottom, row + 1);
+    }
+    std::size_t uncounted = 0, outside = 0;
+    for (std::size_t t = 0; t < kTileCount; ++t) {
+      const bool moved = s.TileWrites()[t] != counts[t];
+      const int column = static_cast<int>(t) % kTileColumns,
+                row = static_cast<int>(t) / kTileColumns;
+      uncounted += changed.count(t) != 0 && !moved;
+      outside += moved && (column < left || column > right || row < top || row > bottom);
+    }
+    EXPECT_GT(changed.size(), 0u) << "the case draws nothing";
+    // Nor does it count tiles far from what it drew: counting every tile would pass the check
+    // above and leave the display comparing the whole picture.
+    EXPECT_EQ(outside, 0u) << "tiles counted away from the drawing";
     EXPECT_EQ(uncounted, 0);
   }
 }

@@ -27,7 +27,8 @@ constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
 
 }  // namespace
 
-void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed, const TileRows* bands) {
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed,
+                      const TileMask* candidates) {
   // A tile's row is 16 bytes: two words, compared in line (a call to memcmp for each would
   // cost more than the comparison itself, and a frame of play has thousands of them).
   static_assert(kTileWidth == 16);
@@ -36,9 +37,30 @@ void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed, const
     std::memcpy(&w, p, sizeof w);
     return w;
   };
+  const auto copyTile = [&](std::size_t corner) {
+    for (int y = 0; y < kTileHeight; ++y) {
+      const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+      std::memcpy(to + at, from + at, kTileWidth);
+    }
+  };
   for (int row = 0; row < kTileRows; ++row) {
-    if (bands != nullptr && !bands->test(static_cast<std::size_t>(row))) continue;
     const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
+    if (candidates != nullptr) {
+      // Only the tiles drawn on: each compared alone, the rest of the band left cold.
+      for (uint64_t bits = TileRowBits(*candidates, row); bits != 0; bits &= bits - 1) {
+        const int column = std::countr_zero(bits);
+        const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
+        uint64_t differs = 0;
+        for (int y = 0; y < kTileHeight; ++y) {
+          const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+          differs |= (word(from + at) ^ word(to + at)) | (word(from + at + 8) ^ word(to + at + 8));
+        }
+        if (differs == 0) continue;
+        changed.set(static_cast<std::size_t>(row * kTileColumns + column));
+        copyTile(corner);
+      }
+      continue;
+    }
     // Most bands of most frames are unchanged: one look at the whole band first.
     if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;
     std::array<uint64_t, kTileColumns> differs{};
@@ -53,11 +75,7 @@ void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed, const
     for (int column = 0; column < kTileColumns; ++column) {
       if (differs[static_cast<std::size_t>(column)] == 0) continue;
       changed.set(static_cast<std::size_t>(row * kTileColumns + column));
-      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
-      for (int y = 0; y < kTileHeight; ++y) {
-        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
-        std::memcpy(to + at, from + at, kTileWidth);
-      }
+      copyTile(band + static_cast<std::size_t>(column) * kTileWidth);
     }
   }
 }
@@ -79,15 +97,12 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
 std::vector<PixelRect> TileAreas(const TileMask& tiles) {
   std::vector<PixelRect> areas;
   if (tiles.none()) return areas;
-  static_assert(kTileColumns <= 64);
-  static const TileMask kRowBits{(uint64_t{1} << kTileColumns) - 1};
   // The areas still open at the row above, by their first tile column; a row has at most one
   // run in two columns.
   std::array<std::size_t, kTileColumns / 2 + 1> open{}, next{};
   std::size_t openCount = 0;
   for (int row = 0; row < kTileRows; ++row) {
-    uint64_t bits =
-        ((tiles >> static_cast<std::size_t>(row * kTileColumns)) & kRowBits).to_ullong();
+    uint64_t bits = TileRowBits(tiles, row);
     std::size_t nextCount = 0;
     while (bits != 0) {
       const int first = std::countr_zero(bits);

@@ -8,11 +8,12 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "platform/tiles.h"
 
 namespace zorbik {
 
@@ -22,18 +23,10 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// What changed between two pictures, in tiles of 16x14 canvas pixels (two text cells).
-constexpr int kTileWidth = 16;
-constexpr int kTileHeight = 14;
-constexpr int kTileColumns = 640 / kTileWidth;
-constexpr int kTileRows = 350 / kTileHeight;
-using TileMask = std::bitset<kTileColumns * kTileRows>;
-
 // Copies the tiles of from (a 640x350 canvas) that differ from to into to, and marks them;
-// with bands, only in the rows of tiles that bands marks (the others are known to be equal).
-using TileRows = std::bitset<kTileRows>;
+// with candidates, only among the tiles it marks (the others are known to be equal).
 void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed,
-                      const TileRows* bands = nullptr);
+                      const TileMask* candidates = nullptr);
 // Copies the marked tiles of from into to.
 void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles);
 // The marked tiles as few canvas rectangles: runs along each tile row, joined with the same run

@@ -216,20 +216,19 @@ void SdlMachine::Publish(int64_t blockUs) {
       !publishedOnce_ || graphics != p.graphics || (graphics && publishedFrom_ != &surface);
   TileMask tiles;
   if (graphics) {
-    // Only the rows of tiles drawn on since the last look are compared.
-    const auto& writes = surface.RowWrites();
-    TileRows bands;
-    for (int y = 0; y < kSurfaceHeight; ++y) {
-      const auto i = static_cast<std::size_t>(y);
-      if (writes[i] != seenRowWrites_[i]) bands.set(i / kTileHeight);
+    // Only the tiles drawn on since the last look are compared.
+    const auto& writes = surface.TileWrites();
+    TileMask drawnOn;
+    for (std::size_t i = 0; i < kTileCount; ++i) {
+      if (writes[i] != seenTileWrites_[i]) drawnOn.set(i);
     }
-    seenRowWrites_ = writes;
+    seenTileWrites_ = writes;
     publishedFrom_ = &surface;
     if (all) {
       p.pixels = surface.Pixels();
     } else {
-      if (bands.none()) return;
-      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles, &bands);
+      if (drawnOn.none()) return;
+      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles, &drawnOn);
       if (tiles.none()) return;
     }
   } else {

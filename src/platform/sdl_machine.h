@@ -146,8 +146,8 @@ class SdlMachine : public Machine {
   bool sharedFresh_ = false;  // shared_ holds changes the display has not taken
   bool sharedAll_ = false;    // ... of the whole picture
   TileMask sharedTiles_;
-  // The surface's row counts at the last look, and which surface they were of.
-  std::array<uint32_t, kSurfaceHeight> seenRowWrites_{};
+  // The surface's tile counts at the last look, and which surface they were of.
+  std::array<uint32_t, kTileCount> seenTileWrites_{};
   const Surface* publishedFrom_ = nullptr;
   std::atomic<bool> wakePending_{false};
 

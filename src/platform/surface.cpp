@@ -181,7 +181,7 @@ int16_t Surface::OpenGraphics(int16_t driver, int16_t mode) {
 void Surface::EnterGraphicsMode(int16_t /*mode*/) {
   graphicsShown_ = true;
   pixels_.fill(Black);
-  for (uint32_t& n : rowWrites_) ++n;
+  for (uint32_t& n : tileWrites_) ++n;
   ResetState();
 }
 
@@ -272,9 +272,14 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
   uint8_t* pixels = pixels_.data();
   const Bounds limits = limits_;
   const int originX = viewLeft_, originY = viewTop_;
-  RowsWritten(std::min(y1, y2) + originY, std::max(y1, y2) + originY);
+  uint32_t* counts = tileWrites_.data();
   for (;;) {
-    WritePixel(pixels, limits, x + originX, y + originY, colour, mode);
+    const int px = x + originX, py = y + originY;
+    if (px >= limits.left && px <= limits.right && py >= limits.top && py <= limits.bottom) {
+      Store(pixels[static_cast<std::size_t>(py) * kSurfaceWidth + static_cast<std::size_t>(px)],
+            colour, mode);
+      ++counts[TileAt(px, py)];
+    }
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -286,12 +291,6 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2, int colour, DrawMode mode
       y += sy;
     }
   }
-}
-
-void Surface::RowsWritten(int top, int bottom) {
-  top = std::max(top, limits_.top);
-  bottom = std::min(bottom, limits_.bottom);
-  for (int y = top; y <= bottom; ++y) ++rowWrites_[static_cast<std::size_t>(y)];
 }
 
 void Surface::DrawLine(int x1, int y1, int x2, int y2) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tiles.h"
+
 namespace zorbik {
 
 constexpr int kSurfaceWidth = 640;
@@ -86,9 +88,9 @@ class Surface {
     return pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)];
   }
   const std::array<uint8_t, kSurfaceWidth * kSurfaceHeight>& Pixels() const { return pixels_; }
-  // How often each row has been drawn on: a row whose count is as it was holds the pixels it
-  // held then, so a display need only compare the rows whose counts moved.
-  const std::array<uint32_t, kSurfaceHeight>& RowWrites() const { return rowWrites_; }
+  // How often each tile has been drawn on: a tile whose count is as it was holds the pixels it
+  // held then, so a display need only compare the tiles whose counts moved.
+  const std::array<uint32_t, kTileCount>& TileWrites() const { return tileWrites_; }
 
   // The current drawing state, for callers that must leave it as they found it.
   int ViewLeft() const { return viewLeft_; }
@@ -109,16 +111,11 @@ class Surface {
     int left, top, right, bottom;  // absolute, inclusive
   };
 
-  // Every pixel written goes through these two: the write mode applied by Store, and whatever
-  // lies outside the limits (the surface, or a clipping viewport) dropped. Static, so that a
-  // caller's loop can keep the limits in registers.
+  // Every pixel written is stored by Store, the write mode applied; whatever lies outside the
+  // limits (the surface, or a clipping viewport) is dropped before, and the tile it lies in is
+  // counted as drawn on.
   static void Store(uint8_t& p, int colour, DrawMode mode) {
     p = static_cast<uint8_t>(mode == Xor ? (p ^ colour) & 15 : colour);
-  }
-  static void WritePixel(uint8_t* pixels, Bounds limits, int x, int y, int colour, DrawMode mode) {
-    if (x < limits.left || x > limits.right || y < limits.top || y > limits.bottom) return;
-    Store(pixels[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)], colour,
-          mode);
   }
   // The run of row y from x1 to x2, each pixel's colour from colourAt(x).
   template <class ColourAt>
@@ -133,8 +130,14 @@ class Surface {
   template <class ColourAt>
   void PutRun(int y, int x1, int x2, ColourAt colourAt, DrawMode mode) {
     if (y < limits_.top || y > limits_.bottom) return;
-    ++rowWrites_[static_cast<std::size_t>(y)];
+    TilesWritten(y, x1 > limits_.left ? x1 : limits_.left, x2 < limits_.right ? x2 : limits_.right);
     WriteRun(pixels_.data(), limits_, y, x1, x2, colourAt, mode);
+  }
+  // Counts the tiles of row y from x1 to x2 (absolute, within the limits) as drawn on.
+  void TilesWritten(int y, int x1, int x2) {
+    if (x1 > x2) return;
+    uint32_t* counts = tileWrites_.data() + TileAt(0, y);
+    for (int column = x1 / kTileWidth; column <= x2 / kTileWidth; ++column) ++counts[column];
   }
   // The same run in Copy, a block at a time: one colour, or when `pattern` is given each
   // pixel x from pattern[x]. Fills and clears go this way, since a capture may fill the screen.
@@ -143,7 +146,7 @@ class Surface {
     const int from = x1 > limits_.left ? x1 : limits_.left;
     const int to = x2 < limits_.right ? x2 : limits_.right;
     if (from > to) return;
-    ++rowWrites_[static_cast<std::size_t>(y)];
+    TilesWritten(y, from, to);
     uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * kSurfaceWidth;
     const auto count = static_cast<std::size_t>(to - from + 1);
     if (pattern != nullptr) {
@@ -153,9 +156,10 @@ class Surface {
     }
   }
   void Put(int x, int y, int colour, DrawMode mode) {
-    if (y < limits_.top || y > limits_.bottom) return;
-    ++rowWrites_[static_cast<std::size_t>(y)];
-    WritePixel(pixels_.data(), limits_, x, y, colour, mode);
+    if (x < limits_.left || x > limits_.right || y < limits_.top || y > limits_.bottom) return;
+    ++tileWrites_[TileAt(x, y)];
+    Store(pixels_[static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x)],
+          colour, mode);
   }
   void PutView(int x, int y, int colour, DrawMode mode) {
     Put(x + viewLeft_, y + viewTop_, colour, mode);
@@ -168,9 +172,7 @@ class Surface {
 
   std::function<void()> blankTextScreen_;
   std::array<uint8_t, kSurfaceWidth * kSurfaceHeight> pixels_{};
-  std::array<uint32_t, kSurfaceHeight> rowWrites_{};
-  // Counts each row from top to bottom (absolute, clipped to the limits) as drawn on.
-  void RowsWritten(int top, int bottom);
+  std::array<uint32_t, kTileCount> tileWrites_{};
   // FloodFill's scratch. The mask is nonzero where the fill may not go (border, or visited);
   // a row of it is built the first time a fill reaches that row, which fillRowStamp_ records
   // against fillStamp_, so no fill pays for clearing the rows it never meets.
