@@ -523,10 +523,18 @@ void SdlMachine::EventLoop() {
       if (change >= 0) waitUs = std::min(waitUs, std::max<int64_t>(change - now, 0));
     }
     if (!dirty_ || !frameValid_) {
-      // Nothing to present: the next frame wakes the loop. One published since the look above
-      // found the wake still held back, so look again.
-      wakePending_ = false;
-      if (FramePublished()) continue;
+      const int64_t nextDue = lastPresentUs_ + window_.PresentIntervalUs();
+      const int64_t rawNow = RawMicros();
+      if (frameValid_ && rawNow < nextDue) {
+        // Just presented: a frame published before the next present is due would wait for it
+        // anyway, so the loop looks then instead of being woken for each one.
+        waitUs = std::min(waitUs, nextDue - rawNow);
+      } else {
+        // Nothing to present: the next frame wakes the loop. One published since the look
+        // above found the wake still held back, so look again.
+        wakePending_ = false;
+        if (FramePublished()) continue;
+      }
     }
     SDL_Event e;
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
