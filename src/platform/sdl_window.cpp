@@ -331,23 +331,24 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
                         bool cursor) {
   if (window_ == nullptr) return;
   TileMask tiles;
-  if (!canvasValid_) {
-    RenderFrame(frame, blink, cursor, canvas_);
-    tiles.set();
-    canvasValid_ = true;
-  } else if (frame.graphics) {
-    if (changed) {
-      CopyTiles(frame.pixels.data(), canvas_.data(), *changed);
-      tiles = *changed;
+  if (frame.graphics) {
+    // A graphics frame is shown from its own pixels; changed tells where they moved.
+    if (!canvasValid_ || textShown_ || !changed) {
+      tiles.set();
     } else {
-      CopyChangedTiles(frame.pixels.data(), canvas_.data(), tiles);
+      tiles = *changed;
     }
-  } else if (!textShown_) {
-    RenderTextFrame(frame, blink, cursor, canvas_);
-    tiles.set();
+    picture_ = frame.pixels.data();
   } else {
-    DrawChangedCells(frame, blink, cursor, tiles);
+    if (!canvasValid_ || !textShown_) {
+      RenderTextFrame(frame, blink, cursor, canvas_);
+      tiles.set();
+    } else {
+      DrawChangedCells(frame, blink, cursor, tiles);
+    }
+    picture_ = canvas_.data();
   }
+  canvasValid_ = true;
   textShown_ = !frame.graphics;
   if (textShown_) {
     shownCells_ = frame.cells;
@@ -443,10 +444,10 @@ void SdlWindow::PushSurface(const std::vector<PixelRect>& areas, bool whole) {
   }
   written_.clear();
   if (whole) {
-    scaler_->ScaleWhole(canvas_.data(), pixels, pitch);
+    scaler_->ScaleWhole(picture_, pixels, pitch);
     written_.push_back(PixelRect{0, 0, surface->w, surface->h});
   } else {
-    scaler_->ScaleAreas(canvas_.data(), areas, pixels, pitch, written_);
+    scaler_->ScaleAreas(picture_, areas, pixels, pitch, written_);
   }
   if (paused_) {
     // A pause is drawn whole (SetPaused invalidated the window), once.
@@ -496,15 +497,15 @@ void SdlWindow::PushX11(const std::vector<PixelRect>& areas, bool whole) {
     // given back after.
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height));
-    scaler_->ScaleWhole(canvas_.data(), pixels.data(), width);
+    scaler_->ScaleWhole(picture_, pixels.data(), width);
     const PixelRect box = LetterBox(width, height);
     DrawPauseOverlay(pixels.data(), width, height, width, PictureArea{box.x, box.y, box.w, box.h},
                      x11_->Overlay());
     x11_->PutPixels(pixels.data(), width, height);
   } else if (whole) {
-    x11_->PutWhole(*scaler_, canvas_.data());
+    x11_->PutWhole(*scaler_, picture_);
   } else {
-    x11_->PutAreas(*scaler_, canvas_.data(), areas);
+    x11_->PutAreas(*scaler_, picture_, areas);
   }
   windowValid_ = true;
 }
@@ -516,8 +517,7 @@ void SdlWindow::PushRenderer(const std::vector<PixelRect>& areas, bool whole) {
   for (const PixelRect& r : upload) {
     staging_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
     for (int y = 0; y < r.h; ++y) {
-      const uint8_t* from =
-          canvas_.data() + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
+      const uint8_t* from = picture_ + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
       uint32_t* to = staging_.data() + static_cast<std::size_t>(y) * r.w;
       for (int x = 0; x < r.w; ++x) {
         const Rgb& c = kPalette[from[x] & 15];

@@ -122,9 +122,12 @@ class SdlWindow {
   int connectionFd_ = -1;
   void* xDisplay_ = nullptr;  // the X connection, where connectionFd_ is one
 
-  // What the window shows, as colour indices; valid once a frame was presented whole.
+  // The text screen as the window shows it, in colour indices; a graphics frame is shown from
+  // its own pixels. canvasValid_: a frame has been presented whole.
   Raster canvas_{};
   bool canvasValid_ = false;
+  // The canvas pixels the present being made shows: the frame's, or canvas_.
+  const uint8_t* picture_ = canvas_.data();
   // The text screen canvas_ shows, when textShown_: its cells, its blink phase and the cell
   // whose cursor shows (-1 for none).
   bool textShown_ = false;
