@@ -40,6 +40,8 @@ constexpr int kCursorRefreshes = 8;
 constexpr int64_t kIdleWakeUs = 100'000;
 // A KeyWaiting loop that never waits is held to this pace, so a polling loop costs little CPU.
 constexpr int64_t kIdlePollUs = 1000;
+// How often the display thread lets SDL look at the connection when no event came.
+constexpr int64_t kPumpEveryUs = 200'000;
 // Blocking calls shorter than this publish the screen at most this often: the display shows a
 // frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
 // always publish first, so the picture never stands still behind the game.
@@ -550,10 +552,14 @@ void SdlMachine::EventLoop() {
 bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
   if (wakeFd_ < 0) return SDL_WaitEventTimeout(&e, timeoutMs) != 0;
   if (QueuedEvent(e)) return true;
-  // What Xlib has read already (a reply brings the events before it along) is in no socket.
-  if (window_.EventsRead()) {
+  // What Xlib has read already (a reply brings the events before it along) is in no socket; and
+  // SDL does some of its work only when pumped, without any event (a focus change held back
+  // after a mode change, keeping the screensaver off), so it is pumped now and then regardless.
+  const int64_t now = RawMicros();
+  if (window_.EventsRead() || now - lastPumpUs_ >= kPumpEveryUs) {
+    lastPumpUs_ = now;
     SDL_PumpEvents();
-    return QueuedEvent(e);
+    if (QueuedEvent(e)) return true;
   }
   pollfd fds[2] = {{window_.ConnectionFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   // A signal ends the wait early (EINTR), and the loop looks at it. A wake alone needs no look
@@ -563,7 +569,10 @@ bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
   }
-  if (fds[0].revents != 0) SDL_PumpEvents();
+  if (fds[0].revents != 0) {
+    lastPumpUs_ = RawMicros();
+    SDL_PumpEvents();
+  }
   return QueuedEvent(e);
 }
 

@@ -128,6 +128,7 @@ class SdlMachine : public Machine {
   SdlWindow window_;
   uint32_t wakeEvent_ = 0;
   int wakeFd_ = -1;  // an eventfd, where the window is on X11
+  int64_t lastPumpUs_ = 0;
   int64_t lastPresentUs_ = -1'000'000;
   bool dirty_ = true;
   bool shownBlink_ = true, shownCursor_ = true;
