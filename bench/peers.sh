@@ -97,7 +97,6 @@ zorbik_in_play() {
     n=$((n + 1))
     shot=$(printf 'zorbik-%04d.png' "$n")
     for _ in $(seq 40); do [ -s "$shot" ] && break; sleep 0.05; done
-    sleep 0.05
     f=$(convert "$shot" -format '%[pixel:p{5,200}] %[pixel:p{300,150}]' info: 2>/dev/null)
     if [ "$f" = "srgb(0,0,170) srgb(170,0,0)" ]; then
       rm -f zorbik-*.png

@@ -239,7 +239,7 @@ TEST(TilesTest, ChangedPixelsMarkTheirTilesAndTheAreasCoverThem) {
     Canvas after = before;
     for (const auto& [x, y] : c.pixels) after[static_cast<std::size_t>(y * 640 + x)] ^= 1;
     TileMask changed;
-    CopyChangedTiles(after.data(), before.data(), changed);
+    CopyChangedTiles(after.data(), before.data(), TileMask{}.set(), changed);
     EXPECT_EQ(changed.count(), c.tiles);
     EXPECT_TRUE(before == after);
     for (const auto& [x, y] : c.pixels) {
@@ -267,6 +267,25 @@ TEST(TilesTest, ChangedPixelsMarkTheirTilesAndTheAreasCoverThem) {
   two.set(5);
   two.set(5 + kTileColumns);
   EXPECT_EQ(TileAreas(two).size(), 1u);  // one tile and the one below: one area
+}
+
+// Tiles left out of the candidates are neither compared nor copied: the caller knows them equal.
+TEST(TilesTest, OnlyTheCandidateTilesAreComparedAndCopied) {
+  const Canvas before = TestCanvas(3);
+  Canvas after = before;
+  constexpr std::size_t kLeftOut = 20 * 640 + 20, kCandidate = 200 * 640 + 300;
+  after[kLeftOut] ^= 1;
+  after[kCandidate] ^= 1;
+  TileMask candidates;
+  candidates.set(TileAt(300, 200));
+  candidates.set(TileAt(100, 100));  // a candidate that did not change
+  Canvas to = before;
+  TileMask changed;
+  CopyChangedTiles(after.data(), to.data(), candidates, changed);
+  EXPECT_EQ(changed.count(), 1u);
+  EXPECT_TRUE(changed.test(TileAt(300, 200)));
+  EXPECT_EQ(to[kCandidate], after[kCandidate]);
+  EXPECT_EQ(to[kLeftOut], before[kLeftOut]);
 }
 
 // Masks of any shape: every marked tile lies in exactly one area, and no unmarked tile in any.

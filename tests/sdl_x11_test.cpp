@@ -152,7 +152,7 @@ TEST_F(SdlX11Test, WholeAndChangedTilesShowTheScalersPicture) {
       TileMask changed;
       Raster a{};
       RenderFrame(second, true, true, a);
-      CopyChangedTiles(first.pixels.data(), a.data(), changed);
+      CopyChangedTiles(first.pixels.data(), a.data(), TileMask{}.set(), changed);
       ASSERT_TRUE(changed.any());
       window->Present(first, changed, true, true);
       EXPECT_SHOWS(*window, Expected(first, w, h), w, h);

@@ -27,55 +27,33 @@ constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
 
 }  // namespace
 
-void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed,
-                      const TileMask* candidates) {
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, const TileMask& candidates,
+                      TileMask& changed) {
   // A tile's row is 16 bytes: two words, compared in line (a call to memcmp for each would
-  // cost more than the comparison itself, and a frame of play has thousands of them).
+  // cost more than the comparison itself, and a frame of play has hundreds of them). Each tile
+  // is looked at alone, so the rest of its band stays out of the cache.
   static_assert(kTileWidth == 16);
   const auto word = [](const uint8_t* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
   };
-  const auto copyTile = [&](std::size_t corner) {
-    for (int y = 0; y < kTileHeight; ++y) {
-      const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
-      std::memcpy(to + at, from + at, kTileWidth);
-    }
-  };
   for (int row = 0; row < kTileRows; ++row) {
     const std::size_t band = static_cast<std::size_t>(row) * kTileRowBytes;
-    if (candidates != nullptr) {
-      // Only the tiles drawn on: each compared alone, the rest of the band left cold.
-      for (uint64_t bits = TileRowBits(*candidates, row); bits != 0; bits &= bits - 1) {
-        const int column = std::countr_zero(bits);
-        const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
-        uint64_t differs = 0;
-        for (int y = 0; y < kTileHeight; ++y) {
-          const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
-          differs |= (word(from + at) ^ word(to + at)) | (word(from + at + 8) ^ word(to + at + 8));
-        }
-        if (differs == 0) continue;
-        changed.set(static_cast<std::size_t>(row * kTileColumns + column));
-        copyTile(corner);
+    for (uint64_t bits = TileRowBits(candidates, row); bits != 0; bits &= bits - 1) {
+      const int column = std::countr_zero(bits);
+      const std::size_t corner = band + static_cast<std::size_t>(column) * kTileWidth;
+      uint64_t differs = 0;
+      for (int y = 0; y < kTileHeight; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        differs |= (word(from + at) ^ word(to + at)) | (word(from + at + 8) ^ word(to + at + 8));
       }
-      continue;
-    }
-    // Most bands of most frames are unchanged: one look at the whole band first.
-    if (std::memcmp(from + band, to + band, kTileRowBytes) == 0) continue;
-    std::array<uint64_t, kTileColumns> differs{};
-    for (int y = 0; y < kTileHeight; ++y) {
-      const uint8_t* a = from + band + static_cast<std::size_t>(y) * kSurfaceWidth;
-      const uint8_t* b = to + band + static_cast<std::size_t>(y) * kSurfaceWidth;
-      for (std::size_t column = 0; column < differs.size(); ++column) {
-        const std::size_t at = column * kTileWidth;
-        differs[column] |= (word(a + at) ^ word(b + at)) | (word(a + at + 8) ^ word(b + at + 8));
-      }
-    }
-    for (int column = 0; column < kTileColumns; ++column) {
-      if (differs[static_cast<std::size_t>(column)] == 0) continue;
+      if (differs == 0) continue;
       changed.set(static_cast<std::size_t>(row * kTileColumns + column));
-      copyTile(band + static_cast<std::size_t>(column) * kTileWidth);
+      for (int y = 0; y < kTileHeight; ++y) {
+        const std::size_t at = corner + static_cast<std::size_t>(y) * kSurfaceWidth;
+        std::memcpy(to + at, from + at, kTileWidth);
+      }
     }
   }
 }

@@ -23,10 +23,10 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// Copies the tiles of from (a 640x350 canvas) that differ from to into to, and marks them;
-// with candidates, only among the tiles it marks (the others are known to be equal).
-void CopyChangedTiles(const uint8_t* from, uint8_t* to, TileMask& changed,
-                      const TileMask* candidates = nullptr);
+// Of the candidate tiles (the others are known to be equal), copies those of from (a 640x350
+// canvas) that differ from to into to, and marks them in changed.
+void CopyChangedTiles(const uint8_t* from, uint8_t* to, const TileMask& candidates,
+                      TileMask& changed);
 // Copies the marked tiles of from into to.
 void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles);
 // The marked tiles as few canvas rectangles: runs along each tile row, joined with the same run

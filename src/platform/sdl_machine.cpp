@@ -230,7 +230,7 @@ void SdlMachine::Publish(int64_t blockUs) {
       p.pixels = surface.Pixels();
     } else {
       if (drawnOn.none()) return;
-      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), tiles, &drawnOn);
+      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), drawnOn, tiles);
       if (tiles.none()) return;
     }
   } else {

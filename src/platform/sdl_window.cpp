@@ -242,7 +242,7 @@ bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   SetGameIcon(window_);
   windowValid_ = false;
-  canvasValid_ = false;
+  framePresented_ = false;
   if (!renderer) {
     if (options.presenter != Presenter::Surface)
       x11_ = X11Presenter::Create(window_, options.sharedMemory);
@@ -331,24 +331,25 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
                         bool cursor) {
   if (window_ == nullptr) return;
   TileMask tiles;
+  // The canvas pixels this present shows: a graphics frame's own, or the text screen drawn.
+  const uint8_t* picture = canvas_.data();
   if (frame.graphics) {
     // A graphics frame is shown from its own pixels; changed tells where they moved.
-    if (!canvasValid_ || textShown_ || !changed) {
+    if (!framePresented_ || textShown_ || !changed) {
       tiles.set();
     } else {
       tiles = *changed;
     }
-    picture_ = frame.pixels.data();
+    picture = frame.pixels.data();
   } else {
-    if (!canvasValid_ || !textShown_) {
+    if (!framePresented_ || !textShown_) {
       RenderTextFrame(frame, blink, cursor, canvas_);
       tiles.set();
     } else {
       DrawChangedCells(frame, blink, cursor, tiles);
     }
-    picture_ = canvas_.data();
   }
-  canvasValid_ = true;
+  framePresented_ = true;
   textShown_ = !frame.graphics;
   if (textShown_) {
     shownCells_ = frame.cells;
@@ -373,11 +374,11 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
   if (windowValid_ && tiles.none()) return;
   const std::vector<PixelRect> areas = TileAreas(tiles);
   if (renderer_ != nullptr) {
-    PushRenderer(areas, !windowValid_);
+    PushRenderer(picture, areas, !windowValid_);
   } else if (x11_ != nullptr) {
-    PushX11(areas, !windowValid_);
+    PushX11(picture, areas, !windowValid_);
   } else {
-    PushSurface(areas, !windowValid_);
+    PushSurface(picture, areas, !windowValid_);
   }
 }
 
@@ -419,7 +420,8 @@ void SdlWindow::EnsureScaler(int width, int height, const WindowPalette& palette
   windowValid_ = false;
 }
 
-void SdlWindow::PushSurface(const std::vector<PixelRect>& areas, bool whole) {
+void SdlWindow::PushSurface(const uint8_t* picture, const std::vector<PixelRect>& areas,
+                            bool whole) {
   // The surface goes when the window's size changes; SDL gives a new one here.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
@@ -444,10 +446,10 @@ void SdlWindow::PushSurface(const std::vector<PixelRect>& areas, bool whole) {
   }
   written_.clear();
   if (whole) {
-    scaler_->ScaleWhole(picture_, pixels, pitch);
+    scaler_->ScaleWhole(picture, pixels, pitch);
     written_.push_back(PixelRect{0, 0, surface->w, surface->h});
   } else {
-    scaler_->ScaleAreas(picture_, areas, pixels, pitch, written_);
+    scaler_->ScaleAreas(picture, areas, pixels, pitch, written_);
   }
   if (paused_) {
     // A pause is drawn whole (SetPaused invalidated the window), once.
@@ -486,7 +488,7 @@ void SdlWindow::PixelSize(int& width, int& height) const {
   SDL_GetWindowSizeInPixels(window_, &width, &height);
 }
 
-void SdlWindow::PushX11(const std::vector<PixelRect>& areas, bool whole) {
+void SdlWindow::PushX11(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole) {
   int width = 0, height = 0;
   PixelSize(width, height);
   if (width <= 0 || height <= 0) return;
@@ -497,27 +499,28 @@ void SdlWindow::PushX11(const std::vector<PixelRect>& areas, bool whole) {
     // given back after.
     std::vector<uint32_t> pixels(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height));
-    scaler_->ScaleWhole(picture_, pixels.data(), width);
+    scaler_->ScaleWhole(picture, pixels.data(), width);
     const PixelRect box = LetterBox(width, height);
     DrawPauseOverlay(pixels.data(), width, height, width, PictureArea{box.x, box.y, box.w, box.h},
                      x11_->Overlay());
     x11_->PutPixels(pixels.data(), width, height);
   } else if (whole) {
-    x11_->PutWhole(*scaler_, picture_);
+    x11_->PutWhole(*scaler_, picture);
   } else {
-    x11_->PutAreas(*scaler_, picture_, areas);
+    x11_->PutAreas(*scaler_, picture, areas);
   }
   windowValid_ = true;
 }
 
-void SdlWindow::PushRenderer(const std::vector<PixelRect>& areas, bool whole) {
+void SdlWindow::PushRenderer(const uint8_t* picture, const std::vector<PixelRect>& areas,
+                             bool whole) {
   // Only the changed tiles go up to the texture; the GPU scales the whole picture again.
   const std::vector<PixelRect> all{PixelRect{0, 0, kSurfaceWidth, kSurfaceHeight}};
   const std::vector<PixelRect>& upload = whole || !windowValid_ ? all : areas;
   for (const PixelRect& r : upload) {
     staging_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
     for (int y = 0; y < r.h; ++y) {
-      const uint8_t* from = picture_ + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
+      const uint8_t* from = picture + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
       uint32_t* to = staging_.data() + static_cast<std::size_t>(y) * r.w;
       for (int x = 0; x < r.w; ++x) {
         const Rgb& c = kPalette[from[x] & 15];

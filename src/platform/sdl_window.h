@@ -1,10 +1,11 @@
 // The display: an SDL2 window that shows the machine's 640x350 canvas at 4:3, scaled crisply,
 // and saves it as a PNG on F12. Used from the SDL thread only.
 //
-// The cost of a present follows what changed. The window keeps the canvas it shows; a present
-// takes the tiles that changed since, scales only their window areas and pushes only those:
-// without a GPU straight onto the X11 window through a small band (or into SDL's window
-// surface where there is no X11), with one into a 640x350 texture that the GPU scales.
+// The cost of a present follows what changed. A present takes the tiles that changed since the
+// last (a graphics frame's own pixels, or the text cells drawn again into the window's canvas),
+// scales only their window areas and pushes only those: without a GPU straight onto the X11
+// window through a small band (or into SDL's window surface where there is no X11), with one
+// into a 640x350 texture that the GPU scales.
 #pragma once
 
 #include <cstdint>
@@ -97,12 +98,13 @@ class SdlWindow {
  private:
   bool CreateWindow(const WindowOptions& options, bool renderer);
   void DestroyWindow();
-  // The canvas areas that changed go to the window; all of it when the window needs it.
-  void PushSurface(const std::vector<PixelRect>& areas, bool whole);
-  void PushX11(const std::vector<PixelRect>& areas, bool whole);
+  // The areas of picture (640x350 colour indices) that changed go to the window; all of it
+  // when the window needs it.
+  void PushSurface(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
+  void PushX11(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
   // The window's size in pixels.
   void PixelSize(int& width, int& height) const;
-  void PushRenderer(const std::vector<PixelRect>& areas, bool whole);
+  void PushRenderer(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
   void EnsureScaler(int width, int height, const WindowPalette& palette);
   void PausedOverRenderer(int outWidth, int outHeight, const PixelRect& dest);
   // The cell (row * 80 + column) where frame's cursor shows in this phase, or -1.
@@ -123,11 +125,9 @@ class SdlWindow {
   void* xDisplay_ = nullptr;  // the X connection, where connectionFd_ is one
 
   // The text screen as the window shows it, in colour indices; a graphics frame is shown from
-  // its own pixels. canvasValid_: a frame has been presented whole.
+  // its own pixels.
   Raster canvas_{};
-  bool canvasValid_ = false;
-  // The canvas pixels the present being made shows: the frame's, or canvas_.
-  const uint8_t* picture_ = canvas_.data();
+  bool framePresented_ = false;  // since the window was made
   // The text screen canvas_ shows, when textShown_: its cells, its blink phase and the cell
   // whose cursor shows (-1 for none).
   bool textShown_ = false;

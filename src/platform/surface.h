@@ -117,22 +117,6 @@ class Surface {
   static void Store(uint8_t& p, int colour, DrawMode mode) {
     p = static_cast<uint8_t>(mode == Xor ? (p ^ colour) & 15 : colour);
   }
-  // The run of row y from x1 to x2, each pixel's colour from colourAt(x).
-  template <class ColourAt>
-  static void WriteRun(uint8_t* pixels, Bounds limits, int y, int x1, int x2, ColourAt colourAt,
-                       DrawMode mode) {
-    if (y < limits.top || y > limits.bottom) return;
-    const int from = x1 > limits.left ? x1 : limits.left;
-    const int to = x2 < limits.right ? x2 : limits.right;
-    uint8_t* row = pixels + static_cast<std::size_t>(y) * kSurfaceWidth;
-    for (int x = from; x <= to; ++x) Store(row[x], colourAt(x), mode);
-  }
-  template <class ColourAt>
-  void PutRun(int y, int x1, int x2, ColourAt colourAt, DrawMode mode) {
-    if (y < limits_.top || y > limits_.bottom) return;
-    TilesWritten(y, x1 > limits_.left ? x1 : limits_.left, x2 < limits_.right ? x2 : limits_.right);
-    WriteRun(pixels_.data(), limits_, y, x1, x2, colourAt, mode);
-  }
   // Counts the tiles of row y from x1 to x2 (absolute, within the limits) as drawn on.
   void TilesWritten(int y, int x1, int x2) {
     if (x1 > x2) return;

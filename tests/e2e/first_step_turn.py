@@ -48,8 +48,8 @@ def shot():
     keys("F12")
     deadline = time.time() + 3
     while time.time() < deadline:
+        # The game renames a screenshot into place whole.
         if os.path.exists(path) and os.path.getsize(path) > 0:
-            time.sleep(0.03)
             raw = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True)
             if raw.returncode == 0 and len(raw.stdout) == 640 * 350 * 3:
                 return np.frombuffer(raw.stdout, dtype=np.uint8).reshape(350, 640, 3)

@@ -94,8 +94,7 @@ shoot_until() {
     local wait_deadline=$(($(now_ms) + 2000))
     while [ ! -s "$shot" ] && [ "$(now_ms)" -lt "$wait_deadline" ]; do sleep 0.05; done
     if [ -s "$shot" ]; then
-      count=$((count + 1))
-      sleep 0.05  # let the writer finish the file
+      count=$((count + 1))  # the game renames a screenshot into place whole
       if "$check" "$shot"; then
         SHOT=$shot
         return 0

@@ -75,8 +75,8 @@ def shot():
     deadline = time.time() + 10
     path = os.path.join(GAME_DIR, f"zorbik-{before + 1:04d}.png")
     while time.time() < deadline:
+        # The game renames a screenshot into place whole.
         if os.path.exists(path) and os.path.getsize(path) > 0:
-            time.sleep(0.03)
             raw = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True)
             if raw.returncode == 0 and len(raw.stdout) == 640 * 350 * 3:
                 shots += 1
