@@ -311,5 +311,31 @@ TEST(TilesTest, AreasCoverRandomMasksExactly) {
   }
 }
 
+// Every pixel of a marked tile is copied, and nothing outside the marked tiles is touched,
+// whatever the mask's shape (runs at either edge, the whole canvas).
+TEST(TilesTest, CopyTilesCopiesExactlyTheMarkedTiles) {
+  std::mt19937 random(11);
+  const Canvas from = TestCanvas(5);
+  for (int round = 0; round < 100; ++round) {
+    TileMask tiles;
+    if (round == 0) {
+      tiles.set();
+    } else {
+      const unsigned density = 1 + round % 9;
+      for (std::size_t i = 0; i < tiles.size(); ++i) tiles[i] = random() % 9 < density;
+    }
+    Canvas to(from.size(), 0xEE);  // no canvas pixel has this value
+    CopyTiles(from.data(), to.data(), tiles);
+    std::size_t wrong = 0;
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y * 640 + x);
+        wrong += to[at] != (tiles.test(TileAt(x, y)) ? from[at] : 0xEE);
+      }
+    }
+    ASSERT_EQ(wrong, 0u) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace zorbik

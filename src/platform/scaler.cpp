@@ -63,11 +63,20 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
     std::memcpy(to, from, kTileRowBytes * kTileRows);
     return;
   }
-  for (const PixelRect& r : TileAreas(tiles)) {
-    for (int y = r.y; y < r.y + r.h; ++y) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(r.x);
-      std::memcpy(to + at, from + at, static_cast<std::size_t>(r.w));
+  // Run by run along each tile row: the game thread copies at every frame it publishes, so
+  // nothing here allocates.
+  for (int row = 0; row < kTileRows; ++row) {
+    uint64_t bits = TileRowBits(tiles, row);
+    while (bits != 0) {
+      const int first = std::countr_zero(bits);
+      const int length = std::countr_one(bits >> first);
+      bits &= length + first >= 64 ? 0 : ~uint64_t{0} << (first + length);
+      const auto width = static_cast<std::size_t>(length * kTileWidth);
+      std::size_t at = static_cast<std::size_t>(row) * kTileRowBytes +
+                       static_cast<std::size_t>(first * kTileWidth);
+      for (int y = 0; y < kTileHeight; ++y, at += kSurfaceWidth) {
+        std::memcpy(to + at, from + at, width);
+      }
     }
   }
 }
