@@ -107,8 +107,8 @@ std::vector<uint32_t> Reference(const Canvas& canvas, int width, int height) {
   return out;
 }
 
-std::vector<uint32_t> Whole(const Canvas& canvas, int width, int height) {
-  const Scaler scaler(width, height, RgbPalette());
+std::vector<uint32_t> Whole(const Canvas& canvas, int width, int height, bool vectors = true) {
+  const Scaler scaler(width, height, RgbPalette(), vectors);
   std::vector<uint32_t> out(static_cast<std::size_t>(width) * height, 0xDEADBEEF);
   scaler.ScaleWhole(canvas.data(), out.data(), width);
   return out;
@@ -126,13 +126,14 @@ const std::vector<std::pair<int, int>> kSizes = {
     {1280, 960},  {1920, 1080}, {800, 600}, {320, 240},  {1366, 768},  {1000, 750},
     {1200, 1000}, {641, 481},   {333, 277}, {1279, 959}, {2560, 1440}, {640, 350}};
 
+// With the processor's vector instructions and without them: a machine that has them runs both.
 TEST(ScalerTest, MatchesThePlainReferenceAtEverySize) {
   const Canvas canvas = TestCanvas(1);
   for (const auto& [w, h] : kSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const std::vector<uint32_t> want = Reference(canvas, w, h);
-    const std::vector<uint32_t> got = Whole(canvas, w, h);
-    EXPECT_EQ(Differences(want, got), 0u);
+    EXPECT_EQ(Differences(want, Whole(canvas, w, h)), 0u);
+    EXPECT_EQ(Differences(want, Whole(canvas, w, h, false)), 0u);
   }
 }
 

@@ -8,6 +8,10 @@
 
 #include "platform/surface.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zorbik {
 namespace {
 
@@ -24,6 +28,35 @@ static_assert(kTileColumns * kTileWidth == kSurfaceWidth &&
               kTileRows * kTileHeight == kSurfaceHeight);
 
 constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
+
+#if defined(__x86_64__)
+// The doubled row eight canvas columns at a time: canvas columns c0 to c1 (c1 - c0 a multiple of
+// eight) of the two rows, each looked up in blend and written twice from out on. AVX2 looks up
+// eight at once; the build targets plain x86-64, so this is used only where the processor has
+// it.
+__attribute__((target("avx2"))) void DoubledRowAvx2(const uint8_t* top, const uint8_t* bottom,
+                                                    const uint32_t* blend, int c0, int c1,
+                                                    uint32_t* out) {
+  const __m256i firstHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i secondHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  for (int c = c0; c < c1; c += 8, out += 16) {
+    const __m256i t =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + c)));
+    const __m256i b =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + c)));
+    const __m256i pair = _mm256_or_si256(_mm256_slli_epi32(t, 4), b);
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(blend), pair, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(v, firstHalf));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                        _mm256_permutevar8x32_epi32(v, secondHalf));
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -83,7 +116,13 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
 
 std::vector<PixelRect> TileAreas(const TileMask& tiles) {
   std::vector<PixelRect> areas;
-  if (tiles.none()) return areas;
+  TileAreas(tiles, areas);
+  return areas;
+}
+
+void TileAreas(const TileMask& tiles, std::vector<PixelRect>& areas) {
+  areas.clear();
+  if (tiles.none()) return;
   // The areas still open at the row above, by their first tile column; a row has at most one
   // run in two columns.
   std::array<std::size_t, kTileColumns / 2 + 1> open{}, next{};
@@ -114,7 +153,6 @@ std::vector<PixelRect> TileAreas(const TileMask& tiles) {
     open = next;
     openCount = nextCount;
   }
-  return areas;
 }
 
 PixelRect LetterBox(int windowWidth, int windowHeight) {
@@ -174,7 +212,7 @@ std::vector<Scaler::Tap> Scaler::Taps(int canvasSize, int scale, int windowSize)
   return taps;
 }
 
-Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette)
+Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette, bool vectors)
     : width_(std::max(windowWidth, 0)),
       height_(std::max(windowHeight, 0)),
       picture_(LetterBox(width_, height_)),
@@ -196,6 +234,11 @@ Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette)
     for (int x = 0; doubled_ && x < picture_.w; ++x) {
       doubled_ = columns_[static_cast<std::size_t>(x)].first == x / 2;
     }
+#if defined(__x86_64__)
+    avx2_ = vectors && doubled_ && HasAvx2();
+#else
+    (void)vectors;
+#endif
   }
 
   // One blend table per row weight in use; slot 0 is weight 0, the palette itself.
@@ -280,6 +323,13 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     // The default window: each canvas column is two window columns, looked up once.
     int x = x0;
     if (x & 1) out[x++ - x0] = blend[top[x0 / 2] << 4 | bottom[x0 / 2]];
+#if defined(__x86_64__)
+    if (avx2_) {
+      const int columns = (x1 - x) / 16 * 8;
+      DoubledRowAvx2(top, bottom, blend, x / 2, x / 2 + columns, out + (x - x0));
+      x += 2 * columns;
+    }
+#endif
     for (; x + 1 < x1; x += 2) {
       const int c = x / 2;
       const uint32_t v = blend[top[c] << 4 | bottom[c]];

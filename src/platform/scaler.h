@@ -32,6 +32,8 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles);
 // The marked tiles as few canvas rectangles: runs along each tile row, joined with the same run
 // of the rows below.
 std::vector<PixelRect> TileAreas(const TileMask& tiles);
+// The same into areas, whose room is kept from one present to the next.
+void TileAreas(const TileMask& tiles, std::vector<PixelRect>& areas);
 
 // The window's pixel values of the sixteen colours.
 using WindowPalette = std::array<uint32_t, 16>;
@@ -41,8 +43,10 @@ PixelRect LetterBox(int windowWidth, int windowHeight);
 
 class Scaler {
  public:
-  // The sample positions and blend weights for this window size, worked out once.
-  Scaler(int windowWidth, int windowHeight, const WindowPalette& palette);
+  // The sample positions and blend weights for this window size, worked out once. vectors:
+  // the processor's vector instructions may serve where they are faster (false for the plain
+  // path alone, which gives the same pixels).
+  Scaler(int windowWidth, int windowHeight, const WindowPalette& palette, bool vectors = true);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -99,6 +103,7 @@ class Scaler {
   std::vector<uint8_t> rowSlot_;  // the blend table of each picture row
   bool columnsBlend_ = false;     // some column blends two canvas columns
   bool doubled_ = false;          // each canvas column is two picture columns, in order
+  bool avx2_ = false;             // ... looked up eight at a time
   // Per blend slot, 256 entries by (first colour * 16 + second colour).
   std::vector<uint32_t> blends_;
   std::vector<Wide> wide_;

@@ -372,13 +372,13 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
     }
   }
   if (windowValid_ && tiles.none()) return;
-  const std::vector<PixelRect> areas = TileAreas(tiles);
+  TileAreas(tiles, areas_);
   if (renderer_ != nullptr) {
-    PushRenderer(picture, areas, !windowValid_);
+    PushRenderer(picture, areas_, !windowValid_);
   } else if (x11_ != nullptr) {
-    PushX11(picture, areas, !windowValid_);
+    PushX11(picture, areas_, !windowValid_);
   } else {
-    PushSurface(picture, areas, !windowValid_);
+    PushSurface(picture, areas_, !windowValid_);
   }
 }
 

@@ -137,7 +137,9 @@ class SdlWindow {
   bool windowValid_ = false;
   bool frameBlinks_ = false, frameHasCursor_ = false;
   bool paused_ = false;
-  std::vector<PixelRect> written_;
+  // The canvas areas of a present and the window areas it wrote, kept so that a present
+  // allocates nothing.
+  std::vector<PixelRect> areas_, written_;
   // Full screen without a window manager: the window covers the screen, and was here before.
   bool screenFilled_ = false;
   PixelRect windowed_;
