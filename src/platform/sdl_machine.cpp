@@ -36,21 +36,37 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kRefreshHz = 60;
 constexpr int kBlinkRefreshes = 16;
 constexpr int kCursorRefreshes = 8;
-// The display thread looks at signals at least this often.
+// The game thread, and a display thread without a wake of its own, look at signals at least
+// this often.
 constexpr int64_t kIdleWakeUs = 100'000;
+// A display thread that a signal wakes by itself needs no such looks: with nothing to show it
+// waits this long.
+constexpr int64_t kQuietWakeUs = 1'000'000;
 // A KeyWaiting loop that never waits is held to this pace, so a polling loop costs little CPU.
 constexpr int64_t kIdlePollUs = 1000;
-// How often the display thread lets SDL look at the connection when no event came.
+// How often the display thread lets SDL look at the connection when no event came, for a while
+// after the last one came: SDL holds a focus change back for 200 ms after a mode change.
 constexpr int64_t kPumpEveryUs = 200'000;
+constexpr int64_t kPumpPaceForUs = 1'000'000;
 // Blocking calls shorter than this publish the screen at most this often: the display shows a
 // frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
 // always publish first, so the picture never stands still behind the game.
 constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
 
 std::atomic<int> gStopSignal{0};
+// The display thread's wake, written by the signal handler so that a waiting display thread
+// sees the signal at once; -1 while there is none.
+std::atomic<int> gSignalWakeFd{-1};
 
 extern "C" void OnStopSignal(int sig) {
   gStopSignal.store(sig);
+  const int fd = gSignalWakeFd.load();
+  if (fd >= 0) {
+    const int saved = errno;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t put = write(fd, &one, sizeof one);
+    errno = saved;
+  }
 }
 
 bool StopSignalled() {
@@ -124,6 +140,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   // through an eventfd: an event pushed into SDL's queue from another thread reaches the waiting
   // thread as a message sent round through the X server.
   if (window_.ConnectionFd() >= 0) wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  gSignalWakeFd.store(wakeFd_);
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
@@ -138,6 +155,7 @@ void SdlMachine::CloseAll() {
   SDL_DelEventWatch(WatchForQuit, this);
   speaker_.Close();
   window_.Close();
+  gSignalWakeFd.store(-1);
   if (wakeFd_ >= 0) close(wakeFd_);
   wakeFd_ = -1;
   SDL_Quit();
@@ -226,12 +244,22 @@ void SdlMachine::Publish(int64_t blockUs) {
     }
     seenTileWrites_ = writes;
     publishedFrom_ = &surface;
-    if (all) {
-      p.pixels = surface.Pixels();
-    } else {
-      if (drawnOn.none()) return;
-      CopyChangedTiles(surface.Pixels().data(), p.pixels.data(), drawnOn, tiles);
-      if (tiles.none()) return;
+    if (!all && drawnOn.none()) return;
+    {
+      // shared_ holds what was last published: the surface is compared with it, and a changed
+      // tile is copied once on this side.
+      std::lock_guard lock(frameMutex_);
+      Frame& s = *shared_;
+      if (all) {
+        s.pixels = surface.Pixels();
+        sharedAll_ = true;
+      } else {
+        CopyChangedTiles(surface.Pixels().data(), s.pixels.data(), drawnOn, tiles);
+        if (tiles.none()) return;
+        sharedTiles_ |= tiles;
+      }
+      s.graphics = true;
+      sharedFresh_ = true;
     }
   } else {
     const bool same =
@@ -242,28 +270,18 @@ void SdlMachine::Publish(int64_t blockUs) {
     p.cursorColumn = console.CursorColumn();
     p.cursorRow = console.CursorRow();
     p.cursorVisible = console.CursorVisible();
+    std::lock_guard lock(frameMutex_);
+    Frame& s = *shared_;
+    s.cells = p.cells;
+    s.cursorColumn = p.cursorColumn;
+    s.cursorRow = p.cursorRow;
+    s.cursorVisible = p.cursorVisible;
+    sharedAll_ = sharedAll_ || all;
+    s.graphics = false;
+    sharedFresh_ = true;
   }
   p.graphics = graphics;
   publishedOnce_ = true;
-  {
-    std::lock_guard lock(frameMutex_);
-    Frame& s = *shared_;
-    if (graphics && all) {
-      s.pixels = p.pixels;
-      sharedAll_ = true;
-    } else if (graphics) {
-      CopyTiles(p.pixels.data(), s.pixels.data(), tiles);
-      sharedTiles_ |= tiles;
-    } else {
-      s.cells = p.cells;
-      s.cursorColumn = p.cursorColumn;
-      s.cursorRow = p.cursorRow;
-      s.cursorVisible = p.cursorVisible;
-      sharedAll_ = sharedAll_ || all;
-    }
-    s.graphics = graphics;
-    sharedFresh_ = true;
-  }
   WakeDisplay();
 }
 
@@ -489,6 +507,11 @@ void SdlMachine::PushKey(int code, bool extended) {
 }
 
 void SdlMachine::EventLoop() {
+  // A present may come up to half a refresh late, so the kernel can wake this thread together
+  // with the game thread's next step instead of on a wake of its own: in play the two would
+  // otherwise wake the processor separately, each time from idle.
+  prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(window_.PresentIntervalUs()) * 500UL, 0UL,
+        0UL, 0UL);
   // While the game starts up on its thread.
   window_.Prepare();
   while (!gameFinished_) {
@@ -496,14 +519,17 @@ void SdlMachine::EventLoop() {
     // While a present is coming, frames published meanwhile are taken when it is due: the game
     // need not wake this thread for each of them (at speed 10 it publishes 100 a second).
     wakePending_ = true;
-    if (TakeFrame()) dirty_ = true;
+    if (TakeFrame()) {
+      dirty_ = true;
+      frameTaken_ = true;
+    }
     if (gamePaused_.load() != pauseShown_) dirty_ = true;
     // Presents keep the display's pace on the monotonic clock; the blink and the cursor follow
     // the game's clock, which stands still in a pause.
     const int64_t raw = RawMicros();
     int64_t now = MonotonicMicros();
     if (PhaseChanged(now)) dirty_ = true;
-    int64_t waitUs = kIdleWakeUs;
+    int64_t waitUs = wakeFd_ >= 0 ? QuietWaitUs(raw) : kIdleWakeUs;
     // Until the game shows its first frame there is nothing to draw: a black picture would only
     // hold the first real one back by a present's time.
     if (dirty_ && frameValid_) {
@@ -527,9 +553,11 @@ void SdlMachine::EventLoop() {
     if (!dirty_ || !frameValid_) {
       const int64_t nextDue = lastPresentUs_ + window_.PresentIntervalUs();
       const int64_t rawNow = RawMicros();
-      if (frameValid_ && rawNow < nextDue) {
-        // Just presented: a frame published before the next present is due would wait for it
-        // anyway, so the loop looks then instead of being woken for each one.
+      if (frameValid_ && rawNow < nextDue && framesComing_) {
+        // Just presented a frame of the game's, which likely goes on publishing: one published
+        // before the next present is due would wait for it anyway, so the loop looks then
+        // instead of being woken for each one. After a turn of the blink or the cursor alone,
+        // the game's next frame wakes the loop.
         waitUs = std::min(waitUs, nextDue - rawNow);
       } else {
         // Nothing to present: the next frame wakes the loop. One published since the look
@@ -562,8 +590,8 @@ bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
     if (QueuedEvent(e)) return true;
   }
   pollfd fds[2] = {{window_.ConnectionFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  // A signal ends the wait early (EINTR), and the loop looks at it. A wake alone needs no look
-  // at the connection.
+  // A signal ends the wait (its handler writes the wake), and the loop looks at it. A wake alone
+  // needs no look at the connection.
   if (poll(fds, 2, timeoutMs) <= 0) return false;
   if ((fds[1].revents & POLLIN) != 0) {
     uint64_t count = 0;
@@ -571,9 +599,17 @@ bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
   }
   if (fds[0].revents != 0) {
     lastPumpUs_ = RawMicros();
+    pumpPaceUntilUs_ = lastPumpUs_ + kPumpPaceForUs;
     SDL_PumpEvents();
   }
   return QueuedEvent(e);
+}
+
+int64_t SdlMachine::QuietWaitUs(int64_t rawUs) const {
+  // Pumps come along with the wakes there are anyway; only for a while after an event are they
+  // a reason to wake.
+  if (rawUs < pumpPaceUntilUs_) return std::max<int64_t>(lastPumpUs_ + kPumpEveryUs - rawUs, 0);
+  return kQuietWakeUs;
 }
 
 bool SdlMachine::QueuedEvent(SDL_Event& e) {
@@ -733,6 +769,8 @@ void SdlMachine::Present(int64_t nowUs) {
   lastPresentUs_ = RawMicros();
   PhasesAt(nowUs, shownBlink_, shownCursor_);
   pauseShown_ = gamePaused_.load();
+  framesComing_ = frameTaken_;
+  frameTaken_ = false;
   window_.SetPaused(pauseShown_);
   window_.Present(*front_, pendingTiles_, shownBlink_, shownCursor_);
   pendingTiles_ = TileMask{};

@@ -100,6 +100,8 @@ class SdlMachine : public Machine {
   // The next event, waiting up to timeoutMs, or until the game thread wakes this one; false when
   // none came.
   bool WaitEvent(SDL_Event& e, int timeoutMs);
+  // How long the loop may wait when nothing is due, where a signal wakes it by itself.
+  int64_t QuietWaitUs(int64_t rawUs) const;
   // An event already in SDL's queue; where the loop waits on the connection itself, without
   // another look at the connection.
   bool QueuedEvent(SDL_Event& e);
@@ -129,17 +131,21 @@ class SdlMachine : public Machine {
   uint32_t wakeEvent_ = 0;
   int wakeFd_ = -1;  // an eventfd, where the window is on X11
   int64_t lastPumpUs_ = 0;
+  int64_t pumpPaceUntilUs_ = 0;  // pump every kPumpEveryUs until then
   int64_t lastPresentUs_ = -1'000'000;
   bool dirty_ = true;
   bool shownBlink_ = true, shownCursor_ = true;
   bool frameValid_ = false;
+  // A frame was taken since the last present; the last present showed one.
+  bool frameTaken_ = false, framesComing_ = false;
   KeyTranslator translator_;
   // The tiles taken since the last present; nullopt: all of them.
   std::optional<TileMask> pendingTiles_;
 
-  // Frames. The game thread compares the screen with published_, the last frame it published,
-  // and hands the tiles that changed over through shared_; the display thread copies them on
-  // into front_, the frame it shows. Only changed tiles are ever copied.
+  // Frames. shared_ holds what the game thread last published: it compares the screen with it
+  // and copies in the tiles that changed (text cells are compared with published_, outside the
+  // lock, whose pixels are never used); the display thread copies them on into front_, the
+  // frame it shows. Only changed tiles are ever copied.
   BlankFrame published_, shared_, front_;
   bool publishedOnce_ = false;
   int64_t lastPublishUs_ = -1'000'000;

@@ -1,6 +1,7 @@
 #include "platform/sdl_speaker.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,10 @@ void SdlSpeaker::OpenInBackground(std::function<int64_t()> gameClockUs) {
   if (state_ != State::Closed || opener_.joinable()) return;
   state_ = State::Opening;
   opener_ = std::thread([this, clock = std::move(gameClockUs)]() mutable {
+    // The display thread that starts this one lets its own waits run late, and a new thread
+    // inherits that; SDL's audio thread, made from here, must keep the kernel's usual 50 us,
+    // or a device paced by sleeps falls behind the tones.
+    prctl(PR_SET_TIMERSLACK, 50'000UL, 0UL, 0UL, 0UL);
     Open(std::move(clock));
     SDL_TLSCleanup();  // SDL's per-thread data (its error text) goes with the thread
   });
