@@ -12,7 +12,12 @@ WIN_PANEL_X=201 WIN_PANEL_Y=823
 # The middle of the window, where the word goes (about a third of the width).
 WORD_AREA=420x130+430+415
 
-title_shown() { [ "$(pixel "$1" $PANEL_X $PANEL_Y)" = "srgb(170,0,0)" ]; }
+# The title has risen all the way in: the panel reaches up to its top row (13) too. A pause that
+# came while the title still rose would hold it a row low, the subtitle where the checks below
+# expect none of its white.
+title_shown() {
+  [ "$(pixel "$1" $PANEL_X $PANEL_Y)" = "srgb(170,0,0)" ] && [ "$(pixel "$1" $PANEL_X 183)" = "srgb(170,0,0)" ]
+}
 
 SHOTS=0
 # Saves what the window shows now, as the X server has it; sets WIN_SHOT.
