@@ -36,9 +36,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kRefreshHz = 60;
 constexpr int kBlinkRefreshes = 16;
 constexpr int kCursorRefreshes = 8;
-// The game thread, and a display thread without a wake of its own, look at signals at least
-// this often.
+// A display thread without a wake of its own, and the main thread without a window, look at
+// signals at least this often.
 constexpr int64_t kIdleWakeUs = 100'000;
+// The game thread's own look at signals, for a display thread that cannot pass one on (stuck
+// in a call to a display server that no longer answers): the score is still saved.
+constexpr int64_t kGameStopLookUs = 500'000;
 // A display thread that a signal wakes by itself needs no such looks: with nothing to show it
 // waits this long.
 constexpr int64_t kQuietWakeUs = 1'000'000;
@@ -189,7 +192,7 @@ void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
   gamePaused_ = true;
   WakeDisplay();
   // In slices, so that a stop signal ends the pause too.
-  while (!quitCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs),
+  while (!quitCv_.wait_for(lock, std::chrono::microseconds(kGameStopLookUs),
                            [this] { return quit_ || !pauseRequested_; })) {
     if (StopSignalled()) {
       lock.unlock();
@@ -295,9 +298,9 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
     const auto deadline = Clock::time_point(
         std::chrono::nanoseconds(epochNs_ + clock_.MonotonicAt(deadlineUs) * 1000));
     if (quit_ || Clock::now() >= deadline) break;
-    quitCv_.wait_until(lock,
-                       std::min(deadline, Clock::now() + std::chrono::microseconds(kIdleWakeUs)),
-                       [this] { return quit_ || pauseRequested_; });
+    quitCv_.wait_until(
+        lock, std::min(deadline, Clock::now() + std::chrono::microseconds(kGameStopLookUs)),
+        [this] { return quit_ || pauseRequested_; });
     if (StopSignalled()) {
       lock.unlock();
       RequestQuit();
@@ -357,7 +360,7 @@ int SdlMachine::ReadKeyCode() {
   Publish(-1);
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (!keyCv_.wait_for(lock, std::chrono::microseconds(kIdleWakeUs),
+    while (!keyCv_.wait_for(lock, std::chrono::microseconds(kGameStopLookUs),
                             [this] { return quit_ || !keys_.empty() || pauseRequested_; })) {
       if (StopSignalled()) {
         lock.unlock();
