@@ -158,8 +158,18 @@ void SdlMachine::CloseAll() {
   SDL_DelEventWatch(WatchForQuit, this);
   speaker_.Close();
   window_.Close();
-  gSignalWakeFd.store(-1);
-  if (wakeFd_ >= 0) close(wakeFd_);
+  if (wakeFd_ >= 0) {
+    // No stop signal's handler here may write the wake after it closed and its number went to
+    // another file.
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    gSignalWakeFd.store(-1);
+    close(wakeFd_);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
   wakeFd_ = -1;
   SDL_Quit();
 }
