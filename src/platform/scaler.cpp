@@ -29,6 +29,13 @@ static_assert(kTileColumns * kTileWidth == kSurfaceWidth &&
 
 constexpr std::size_t kTileRowBytes = std::size_t{kSurfaceWidth} * kTileHeight;
 
+// Takes the first run of set bits off bits: its first tile column and its length. bits != 0.
+void TakeRun(uint64_t& bits, int& first, int& length) {
+  first = std::countr_zero(bits);
+  length = std::countr_one(bits >> first);
+  bits &= length + first >= 64 ? 0 : ~uint64_t{0} << (first + length);
+}
+
 #if defined(__x86_64__)
 // The doubled row eight canvas columns at a time: canvas columns c0 to c1 (c1 - c0 a multiple of
 // eight) of the two rows, each looked up in blend and written twice from out on. AVX2 looks up
@@ -101,9 +108,8 @@ void CopyTiles(const uint8_t* from, uint8_t* to, const TileMask& tiles) {
   for (int row = 0; row < kTileRows; ++row) {
     uint64_t bits = TileRowBits(tiles, row);
     while (bits != 0) {
-      const int first = std::countr_zero(bits);
-      const int length = std::countr_one(bits >> first);
-      bits &= length + first >= 64 ? 0 : ~uint64_t{0} << (first + length);
+      int first = 0, length = 0;
+      TakeRun(bits, first, length);
       const auto width = static_cast<std::size_t>(length * kTileWidth);
       std::size_t at = static_cast<std::size_t>(row) * kTileRowBytes +
                        static_cast<std::size_t>(first * kTileWidth);
@@ -131,9 +137,8 @@ void TileAreas(const TileMask& tiles, std::vector<PixelRect>& areas) {
     uint64_t bits = TileRowBits(tiles, row);
     std::size_t nextCount = 0;
     while (bits != 0) {
-      const int first = std::countr_zero(bits);
-      const int length = std::countr_one(bits >> first);
-      bits &= length + first >= 64 ? 0 : ~uint64_t{0} << (first + length);
+      int first = 0, length = 0;
+      TakeRun(bits, first, length);
       const PixelRect run{first * kTileWidth, row * kTileHeight, length * kTileWidth, kTileHeight};
       bool joined = false;
       for (std::size_t k = 0; k < openCount; ++k) {
