@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "game.h"
-#include "platform/console.h"
-#include "platform/palette.h"
-#include "platform/scaler.h"
-#include "platform/sdl_machine.h"
-#include "platform/sdl_window.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "pc/palette.h"
+#include "pc/scaler.h"
+#include "desktop/sdl_machine.h"
+#include "desktop/sdl_window.h"
+#include "pc/surface.h"
 #include "play/meanies.h"
 #include "play/playfield.h"
 

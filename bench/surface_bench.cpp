@@ -1,8 +1,8 @@
 // The surface's costly operations: a capture's flood fill of the whole red area, and a thick line.
 #include <benchmark/benchmark.h>
 
-#include "platform/palette.h"
-#include "platform/surface.h"
+#include "pc/palette.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "game.h"
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "timing/calibration.h"
 #include "timing/timer.h"
 

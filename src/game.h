@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/surface.h"
-#include "platform/timer_chip.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "pc/surface.h"
+#include "pc/timer_chip.h"
 
 namespace zorbik {
 

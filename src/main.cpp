@@ -10,9 +10,9 @@
 #include "desktop/home.h"
 #include "flow/flow.h"
 #include "game.h"
-#include "platform/console.h"
-#include "platform/sdl_machine.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "desktop/sdl_machine.h"
+#include "pc/surface.h"
 
 int main(int argc, char** argv) {
   // Each thread that allocates would get its own malloc arena, a few hundred KiB kept each; the

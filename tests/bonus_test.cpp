@@ -10,7 +10,7 @@
 
 #include "game_fixture.h"
 #include "levels/levels.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/meanies.h"
 #include "play/movement.h"
 #include "play/playfield.h"

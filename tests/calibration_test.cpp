@@ -8,7 +8,7 @@
 
 #include "flow/flow.h"
 #include "game_fixture.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "temp_cwd.h"
 #include "timing/timer.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game_fixture.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/meanies.h"
 #include "play/movement.h"
 #include "play/playfield.h"

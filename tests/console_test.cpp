@@ -1,6 +1,6 @@
 // The text console on the headless machine: cursor writes, line input, direct writes, pages,
 // boxes and the two effects with their tones.
-#include "platform/console.h"
+#include "pc/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 
 namespace zorbik {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "flow/flow.h"
 #include "game_fixture.h"
-#include "platform/headless_machine.h"
-#include "platform/palette.h"
+#include "headless/headless_machine.h"
+#include "pc/palette.h"
 #include "play/playfield.h"
 #include "screens/hud.h"
 

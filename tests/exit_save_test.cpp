@@ -12,7 +12,7 @@
 
 #include "flow/flow.h"
 #include "game.h"
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "scores/scores.h"
 #include "temp_cwd.h"
 

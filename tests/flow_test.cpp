@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_machine.h"
-#include "platform/palette.h"
+#include "headless/headless_machine.h"
+#include "pc/palette.h"
 #include "temp_cwd.h"
 
 namespace zorbik {

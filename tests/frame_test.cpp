@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace zorbik {
 namespace {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "game.h"
-#include "platform/console.h"
-#include "platform/headless_machine.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "headless/headless_machine.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 

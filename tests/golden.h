@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/text_render.h"
+#include "pc/text_render.h"
 
 namespace zorbik {
 

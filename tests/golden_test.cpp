@@ -14,7 +14,7 @@
 
 #include "levels/levels.h"
 #include "levels_support.h"
-#include "platform/png_file.h"
+#include "desktop/png_file.h"
 #include "screens/signin.h"
 #include "screens/text_screens.h"
 #include "temp_cwd.h"

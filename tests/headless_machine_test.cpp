@@ -1,12 +1,12 @@
 // The test machine itself: its clock, key script and buffer, budgets, tone log and frames.
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "game_fixture.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game_fixture.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 namespace {

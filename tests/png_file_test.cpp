@@ -1,6 +1,6 @@
 // PNG files: what is written reads back pixel for pixel; a file that cannot be written is
 // reported and leaves nothing behind.
-#include "platform/png_file.h"
+#include "desktop/png_file.h"
 
 #include <gtest/gtest.h>
 

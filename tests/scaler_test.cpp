@@ -1,6 +1,6 @@
 // The window scaler: the picture against a plain per-pixel reference at many window sizes, and
 // the picture built from changed areas against the whole picture.
-#include "platform/scaler.h"
+#include "pc/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/surface.h"
+#include "pc/palette.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "temp_cwd.h"
 
 namespace zorbik {

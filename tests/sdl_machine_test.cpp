@@ -1,6 +1,6 @@
 // The desktop machine: the speaker's square wave and its timing, the screenshot numbering,
 // running a game to its end, and the window's picture on SDL's invisible display.
-#include "platform/sdl_machine.h"
+#include "desktop/sdl_machine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dummy_video.h"
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "pc/surface.h"
 #include "temp_cwd.h"
 
 namespace zorbik {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/scaler.h"
-#include "platform/surface.h"
+#include "pc/palette.h"
+#include "pc/scaler.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 namespace {

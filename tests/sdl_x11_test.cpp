@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/pause_overlay.h"
-#include "platform/scaler.h"
-#include "platform/sdl_window.h"
-#include "platform/text_render.h"
+#include "pc/palette.h"
+#include "pc/pause_overlay.h"
+#include "pc/scaler.h"
+#include "desktop/sdl_window.h"
+#include "pc/text_render.h"
 
 namespace zorbik {
 namespace {

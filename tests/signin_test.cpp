@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game_fixture.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "screens/text_screens.h"
 
 namespace zorbik {

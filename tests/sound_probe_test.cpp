@@ -1,6 +1,6 @@
 // alsa-lib's complaints while the speaker's device is probed: kept, not written, and written
 // again once the probe is over.
-#include "platform/sound_probe.h"
+#include "desktop/sound_probe.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The graphics surface on its own: write modes, lines, fills, saved images, text and its fit.
-#include "platform/surface.h"
+#include "pc/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fonts/fonts.h"
-#include "platform/palette.h"
+#include "pc/fonts/fonts.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 namespace {

@@ -1,9 +1,9 @@
 // Text cells drawn into the canvas: glyphs in their colours, blinking and the cursor.
-#include "platform/text_render.h"
+#include "pc/text_render.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fonts/fonts.h"
+#include "pc/fonts/fonts.h"
 
 namespace zorbik {
 namespace {

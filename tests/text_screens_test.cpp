@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "scores/scores.h"
 #include "screens/art.h"
 #include "temp_cwd.h"

@@ -1,6 +1,6 @@
 // The window's icon is the game's picture: the blue frame round the red field, with a capture
 // and a meanie's fan in it, on a transparent margin.
-#include "platform/window_icon.h"
+#include "desktop/window_icon.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "levels/levels.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/bonus.h"
 #include "play/collision.h"
 #include "play/meanies.h"

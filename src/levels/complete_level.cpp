@@ -5,7 +5,7 @@
 
 #include "levels/levels.h"
 #include "levels/sound.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/bonus.h"
 #include "play/meanies.h"
 #include "play/movement.h"

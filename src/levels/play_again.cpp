@@ -3,7 +3,7 @@
 
 #include "levels/levels.h"
 #include "levels/sound.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/playfield.h"
 #include "scores/scores.h"
 #include "screens/hud.h"

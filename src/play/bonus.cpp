@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

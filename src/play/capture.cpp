@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/meanies.h"
 #include "play/movement.h"
 #include "play/playfield.h"

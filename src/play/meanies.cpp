@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/bonus.h"
 #include "play/collision.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "levels/levels.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "play/bonus.h"
 #include "play/capture.h"
 #include "play/meanies.h"

@@ -2,7 +2,7 @@
 // know what is claimed reads the colours back with ColourProbe.
 #include "play/playfield.h"
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

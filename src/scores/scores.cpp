@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/files.h"
+#include "pc/console.h"
+#include "pc/files.h"
 
 namespace zorbik {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

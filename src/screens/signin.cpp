@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "screens/text_screens.h"
 
 namespace zorbik {

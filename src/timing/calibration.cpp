@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "screens/hud.h"
 #include "timing/timer.h"
 

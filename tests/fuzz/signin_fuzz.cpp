@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "game.h"
-#include "platform/console.h"
-#include "platform/headless_machine.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "headless/headless_machine.h"
+#include "pc/surface.h"
 #include "screens/signin.h"
 
 namespace {

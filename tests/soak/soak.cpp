@@ -23,9 +23,9 @@
 
 #include "flow/flow.h"
 #include "game.h"
-#include "platform/console.h"
-#include "platform/headless_machine.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "headless/headless_machine.h"
+#include "pc/surface.h"
 #include "scores/scores.h"
 
 namespace zorbik {

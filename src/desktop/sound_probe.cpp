@@ -1,4 +1,4 @@
-#include "platform/sound_probe.h"
+#include "desktop/sound_probe.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_speaker.h"
+#include "desktop/sdl_speaker.h"
 
 #include <SDL.h>
 #include <sys/prctl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sound_probe.h"
+#include "desktop/sound_probe.h"
 
 namespace zorbik {
 

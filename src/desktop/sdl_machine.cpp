@@ -1,4 +1,4 @@
-#include "platform/sdl_machine.h"
+#include "desktop/sdl_machine.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tiles.h"
+#include "pc/tiles.h"
 
 namespace zorbik {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "pc/console.h"
+#include "pc/surface.h"
 
 namespace zorbik {
 

@@ -1,4 +1,4 @@
-#include "platform/scaler.h"
+#include "pc/scaler.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/surface.h"
+#include "pc/surface.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

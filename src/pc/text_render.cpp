@@ -1,10 +1,10 @@
-#include "platform/text_render.h"
+#include "pc/text_render.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "platform/fonts/fonts.h"
+#include "pc/fonts/fonts.h"
 
 namespace zorbik {
 

@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 #include <cstdlib>
 #include <new>

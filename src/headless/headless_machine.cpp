@@ -1,4 +1,4 @@
-#include "platform/headless_machine.h"
+#include "headless/headless_machine.h"
 
 #include <algorithm>
 

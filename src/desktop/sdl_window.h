@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/scaler.h"
-#include "platform/sdl_x11_present.h"
-#include "platform/text_render.h"
+#include "pc/machine.h"
+#include "pc/scaler.h"
+#include "desktop/sdl_x11_present.h"
+#include "pc/text_render.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,4 +1,4 @@
-#include "platform/sdl_x11_present.h"
+#include "desktop/sdl_x11_present.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -15,7 +15,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

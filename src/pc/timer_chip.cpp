@@ -1,6 +1,6 @@
-#include "platform/timer_chip.h"
+#include "pc/timer_chip.h"
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace zorbik {
 

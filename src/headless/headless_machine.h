@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace zorbik {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/tiles.h"
+#include "pc/tiles.h"
 
 namespace zorbik {
 

@@ -1,4 +1,4 @@
-#include "platform/pause_clock.h"
+#include "pc/pause_clock.h"
 
 namespace zorbik {
 

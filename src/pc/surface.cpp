@@ -1,4 +1,4 @@
-#include "platform/surface.h"
+#include "pc/surface.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/fonts/fonts.h"
-#include "platform/palette.h"
+#include "pc/fonts/fonts.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl_window.h"
+#include "desktop/sdl_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/palette.h"
-#include "platform/pause_overlay.h"
-#include "platform/png_file.h"
-#include "platform/sdl_icon.h"
+#include "pc/palette.h"
+#include "pc/pause_overlay.h"
+#include "desktop/png_file.h"
+#include "desktop/sdl_icon.h"
 
 namespace zorbik {
 namespace {

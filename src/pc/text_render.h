@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace zorbik {
 

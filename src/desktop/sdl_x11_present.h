@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/pause_overlay.h"
-#include "platform/scaler.h"
+#include "pc/pause_overlay.h"
+#include "pc/scaler.h"
 
 struct SDL_Window;
 

@@ -1,8 +1,8 @@
-#include "platform/sdl_icon.h"
+#include "desktop/sdl_icon.h"
 
 #include <SDL.h>
 
-#include "platform/window_icon.h"
+#include "desktop/window_icon.h"
 
 namespace zorbik {
 

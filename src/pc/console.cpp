@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "pc/console.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace zorbik {
 

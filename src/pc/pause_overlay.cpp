@@ -1,9 +1,9 @@
-#include "platform/pause_overlay.h"
+#include "pc/pause_overlay.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "platform/fonts/fonts.h"
+#include "pc/fonts/fonts.h"
 
 namespace zorbik {
 namespace {
