@@ -4,9 +4,9 @@
 
 #include "game.h"
 #include "game_fixture.h"
+#include "headless/headless_machine.h"
 #include "levels/levels.h"
 #include "pc/console.h"
-#include "headless/headless_machine.h"
 #include "pc/surface.h"
 #include "play/meanies.h"
 #include "play/movement.h"

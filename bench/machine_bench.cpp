@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/sdl_machine.h"
+#include "desktop/sdl_window.h"
 #include "game.h"
 #include "pc/console.h"
 #include "pc/palette.h"
 #include "pc/scaler.h"
-#include "desktop/sdl_machine.h"
-#include "desktop/sdl_window.h"
 #include "pc/surface.h"
 #include "play/meanies.h"
 #include "play/playfield.h"

@@ -4,8 +4,8 @@
 
 #include "game.h"
 #include "game_fixture.h"
-#include "pc/console.h"
 #include "headless/headless_machine.h"
+#include "pc/console.h"
 #include "pc/palette.h"
 #include "pc/surface.h"
 #include "play/capture.h"

@@ -8,10 +8,10 @@
 
 #include "desktop/command_line.h"
 #include "desktop/home.h"
+#include "desktop/sdl_machine.h"
 #include "flow/flow.h"
 #include "game.h"
 #include "pc/console.h"
-#include "desktop/sdl_machine.h"
 #include "pc/surface.h"
 
 int main(int argc, char** argv) {

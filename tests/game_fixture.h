@@ -3,8 +3,8 @@
 #pragma once
 
 #include "game.h"
-#include "pc/console.h"
 #include "headless/headless_machine.h"
+#include "pc/console.h"
 #include "pc/surface.h"
 
 namespace zorbik {

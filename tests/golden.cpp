@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/palette.h"
 #include "desktop/png_file.h"
+#include "pc/palette.h"
 
 namespace zorbik {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/png_file.h"
 #include "levels/levels.h"
 #include "levels_support.h"
-#include "desktop/png_file.h"
 #include "screens/signin.h"
 #include "screens/text_screens.h"
 #include "temp_cwd.h"

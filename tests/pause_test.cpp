@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/sdl_machine.h"
 #include "dummy_video.h"
 #include "game_fixture.h"
 #include "pc/fonts/fonts.h"
 #include "pc/pause_clock.h"
 #include "pc/pause_overlay.h"
-#include "desktop/sdl_machine.h"
 #include "play/meanies.h"
 #include "screens/signin.h"
 #include "temp_cwd.h"

@@ -10,9 +10,9 @@
 
 #include "flow/flow.h"
 #include "game.h"
+#include "headless/headless_machine.h"
 #include "levels/levels.h"
 #include "pc/console.h"
-#include "headless/headless_machine.h"
 #include "pc/palette.h"
 #include "pc/surface.h"
 #include "scores/scores.h"

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/files.h"
 #include "headless/headless_machine.h"
+#include "pc/files.h"
 #include "scores/scores.h"
 #include "screens/text_screens.h"
 #include "temp_cwd.h"

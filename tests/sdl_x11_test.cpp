@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/sdl_window.h"
 #include "pc/palette.h"
 #include "pc/pause_overlay.h"
 #include "pc/scaler.h"
-#include "desktop/sdl_window.h"
 #include "pc/text_render.h"
 
 namespace zorbik {

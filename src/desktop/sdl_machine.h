@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "pc/machine.h"
-#include "pc/pause_clock.h"
 #include "desktop/sdl_keys.h"
 #include "desktop/sdl_speaker.h"
 #include "desktop/sdl_window.h"
+#include "pc/machine.h"
+#include "pc/pause_clock.h"
 
 union SDL_Event;
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/palette.h"
-#include "pc/pause_overlay.h"
 #include "desktop/png_file.h"
 #include "desktop/sdl_icon.h"
+#include "pc/palette.h"
+#include "pc/pause_overlay.h"
 
 namespace zorbik {
 namespace {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/sdl_x11_present.h"
 #include "pc/machine.h"
 #include "pc/scaler.h"
-#include "desktop/sdl_x11_present.h"
 #include "pc/text_render.h"
 
 struct SDL_Window;

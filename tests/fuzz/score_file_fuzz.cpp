@@ -13,8 +13,8 @@
 #include <string>
 
 #include "game.h"
-#include "pc/console.h"
 #include "headless/headless_machine.h"
+#include "pc/console.h"
 #include "pc/surface.h"
 #include "scores/scores.h"
 

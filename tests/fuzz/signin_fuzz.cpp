@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game.h"
-#include "pc/console.h"
 #include "headless/headless_machine.h"
+#include "pc/console.h"
 #include "pc/surface.h"
 #include "screens/signin.h"
 

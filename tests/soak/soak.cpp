@@ -23,8 +23,8 @@
 
 #include "flow/flow.h"
 #include "game.h"
-#include "pc/console.h"
 #include "headless/headless_machine.h"
+#include "pc/console.h"
 #include "pc/surface.h"
 #include "scores/scores.h"
 
