@@ -148,4 +148,10 @@ struct Game {
   std::vector<uint8_t> SavedBox;
 };
 
+// A checksum of the game's variables and of the surface's pixels, the map the game plays on; a
+// recording carries one every few seconds of play, so a replay that goes another way is caught.
+uint32_t GameChecksum(const Game& g);
+// Hands the machine a checksum when it wants one: called once a step of play.
+void NoteCheckpoint(Game& g);
+
 }  // namespace zorbik

@@ -8,17 +8,27 @@
 
 #include "desktop/command_line.h"
 #include "desktop/home.h"
+#include "desktop/replay_command.h"
 #include "desktop/sdl_machine.h"
 #include "flow/flow.h"
 #include "game.h"
 #include "pc/console.h"
 #include "pc/surface.h"
+#include "replay/recorder.h"
+#include "replay/run.h"
+#include "replay/shelf.h"
 
 int main(int argc, char** argv) {
   // Each thread that allocates would get its own malloc arena, a few hundred KiB kept each; the
   // game allocates little after start-up, so one arena serves all threads.
   mallopt(M_ARENA_MAX, 1);
-  switch (zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto request = zorbik::ParseReplayRequest(arguments)) {
+    return request->kind == zorbik::ReplayRequest::Kind::Verify
+               ? zorbik::VerifyReplayFile(request->file)
+               : zorbik::WatchReplayFile(request->file);
+  }
+  switch (zorbik::ParseCommandLine(arguments)) {
     case zorbik::CommandLineAction::Play:
       break;
     case zorbik::CommandLineAction::Help:
@@ -38,11 +48,23 @@ int main(int argc, char** argv) {
 
   zorbik::SdlMachine machine;
   machine.SetScreenshotDir(screenshotDir);
-  zorbik::Console console(machine);
+  // Every game is recorded as it is played and kept beside the score file.
+  zorbik::Recorder recorder(machine);
+  recorder.SetGameVersion(zorbik::GameVersion());
+  zorbik::ReplayShelf shelf;
+  recorder.SetKeeper(&shelf);
+  recorder.OnGameEnded([&](const zorbik::Recording& r) { shelf.GameEnded(r); });
+  zorbik::Console console(recorder);
   zorbik::Surface surface([&] { console.ShowBlankScreen(); });
   surface.SetDisplayPresent(machine.DisplayPresent());
   machine.Attach(surface, console);
-  zorbik::Game game(surface, console, machine);
+  // A row's game from the score screen plays on a screen of its own, then the game's is back.
+  shelf.OnShow([&](const zorbik::Recording& r) {
+    zorbik::RunReplay(r, &machine);
+    machine.Attach(surface, console);
+    return true;
+  });
+  zorbik::Game game(surface, console, recorder);
   const int code = machine.Run([&] { return zorbik::RunProgram(game); });
   std::fflush(stdout);
   return code;

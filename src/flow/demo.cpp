@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/recorded_game.h"
 #include "levels/levels.h"
 #include "pc/palette.h"
 #include "play/bonus.h"
@@ -146,6 +147,8 @@ void Demonstration(Game& g) {
   // The demonstration's zap, capture and bonus round are for show: the game that follows starts
   // from the values it would have had without them. Only the speed measured here is kept.
   const KeptState kept = Keep(g);
+  // A machine that records may keep the demonstration's road as a game of its own.
+  NoteGameBegins(g, GameOpening::Demonstration);
 
   g.surface.EnterGraphicsMode(g.GraphMode);
   SpeedCalibration(g);
@@ -252,6 +255,7 @@ void Demonstration(Game& g) {
            {170, "cost you a life."}},
           360, 210);
 
+  NoteGameEnds(g);
   g.BonusRound = false;
   g.DemoMode = false;
   ResetMeanies(g);

@@ -3,6 +3,7 @@
 
 #include "flow/demo.h"
 #include "flow/flow.h"
+#include "flow/recorded_game.h"
 #include "levels/levels.h"
 #include "play/bonus.h"
 #include "play/meanies.h"
@@ -93,6 +94,7 @@ std::optional<Direction> DirectionForCode(int code) {
 }
 
 void OpenGame(Game& g) {
+  NoteGameBegins(g, GameOpening::SignIn);
   PlaceMeanies(g);
   SignInScreen(g);
   if (!g.Calibrated) SpeedCalibration(g);
@@ -167,6 +169,8 @@ int RunProgram(Game& g) {
   } catch (const ProgramExit&) {
     // Closing the window or a stop signal leaves as N does: a run that played keeps its result.
     // The machine raises ProgramExit from every blocking call now, and the save makes none.
+    // A game cut short by it ends here, and is kept as far as it went.
+    NoteGameEnds(g, true);
     if (g.ResultUnsaved) SaveRunResult(g);
     throw;
   }

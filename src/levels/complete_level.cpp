@@ -68,7 +68,7 @@ void CompleteGame(Game& g) {
     for (int hz = 100; hz <= 640; hz += 60) Tone(g, hz, 60);
   }
   BlinkUntilKey(g, 260, 210, LightBlue);
-  PlayAgainMenu(g);
+  PlayAgainMenu(g, true);
   g.Coverage = 0;
   ResetPlayer(g);
 }

@@ -8,7 +8,11 @@ namespace zorbik {
 bool LevelComplete(const Game& g);
 void CompleteLevel(Game& g);
 void LoseLife(Game& g);
-void PlayAgainMenu(Game& g);
+// gameCompleted: called after the last level, whose caller clears Coverage when a new game is set
+// up (a recording of that game needs to know).
+void PlayAgainMenu(Game& g, bool gameCompleted = false);
+// A new game with the options in force: level 1, at least six lives, the speed as signed in.
+void SetUpNewGame(Game& g);
 // The run's result into the score file, as leaving the play-again menu with N does: the table
 // read afresh, the result offered to it, the table saved. Makes no blocking call.
 void SaveRunResult(Game& g);

@@ -1,6 +1,7 @@
 // The menu that ends a game, and the rising panel it and the level-end screen stand on.
 #include <string>
 
+#include "flow/recorded_game.h"
 #include "levels/levels.h"
 #include "levels/sound.h"
 #include "pc/palette.h"
@@ -83,7 +84,8 @@ void EnterResult(Game& g) {
   InsertHighScore(g);
 }
 
-// A new game with the options in force: level 1, at least six lives, the speed as signed in.
+}  // namespace
+
 void SetUpNewGame(Game& g) {
   g.surface.EnterGraphicsMode(g.GraphMode);
   if (g.Lives < kStartLives) {
@@ -100,8 +102,6 @@ void SetUpNewGame(Game& g) {
   DrawPlayfield(g);
   DrawHud(g);
 }
-
-}  // namespace
 
 void PanelBackdrop(Game& g) {
   Surface& s = g.surface;
@@ -135,7 +135,8 @@ void SaveRunResult(Game& g) {
   g.ResultUnsaved = false;
 }
 
-void PlayAgainMenu(Game& g) {
+void PlayAgainMenu(Game& g, bool gameCompleted) {
+  NoteGameEnds(g);
   g.surface.SetDrawMode(Copy);
   if (!g.SoundOff) {
     for (int run = 0; run < 4; ++run) {
@@ -159,6 +160,8 @@ void PlayAgainMenu(Game& g) {
     g.surface.EnterGraphicsMode(g.GraphMode);
   }
   // LastKey holds "R" here, which asks the form for its change mode.
+  NoteGameBegins(g, g.LastKey == 'R' ? GameOpening::ChangedOptions : GameOpening::SameOptions,
+                 gameCompleted);
   if (g.LastKey == 'R') SignInScreen(g);
   SetUpNewGame(g);
 }

@@ -324,6 +324,20 @@ void Console::SlidePageIn(int page) {
 
 // --- Keyboard, speaker, clock, files ------------------------------------------------------------
 
+Console::State Console::SaveState() const {
+  return State{screen_, cursorColumn_, cursorRow_, cursorVisible_, attribute_, pages_};
+}
+
+void Console::RestoreState(const State& state) {
+  screen_ = state.screen;
+  cursorColumn_ = std::clamp(state.cursorColumn, 1, kColumns);
+  cursorRow_ = std::clamp(state.cursorRow, 1, kRows);
+  cursorVisible_ = state.cursorVisible;
+  attribute_ = state.attribute;
+  pages_ = state.pages;
+  drawPage_ = 0;
+}
+
 bool Console::KeyWaiting() {
   return machine_.KeyWaiting();
 }

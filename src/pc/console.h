@@ -85,6 +85,18 @@ class Console {
 
   Machine& machine() { return machine_; }
 
+  // What a replay needs to begin where a game began: the screen with its cursor and attribute,
+  // and the pages kept off the screen.
+  struct State {
+    TextCells screen{};
+    int cursorColumn = 1, cursorRow = 1;
+    bool cursorVisible = true;
+    uint8_t attribute = 7;
+    std::map<int, TextCells> pages;
+  };
+  State SaveState() const;
+  void RestoreState(const State& state);
+
  private:
   TextCells& Target();
   TextCells& Page(int page);

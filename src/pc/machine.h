@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/console.h"
 #include "pc/surface.h"
@@ -38,6 +41,28 @@ using BlankFrame = std::unique_ptr<Frame, FreeFrame>;
 // pixels, a page fault every 4 KB, though a frame of text never looks at them.
 BlankFrame NewBlankFrame();
 
+// What a game was, for the machine that keeps it: the answers given at the sign-in and the
+// result it ended with.
+struct GameSummary {
+  std::string name;
+  int16_t speed = 0;
+  bool soundOff = false;
+  int16_t gameType = 1;
+  int16_t delayUnit = 1;
+  double score = 0;      // the score when the game ended
+  double highScore = 0;  // the best score of the run so far, the one the table is offered
+  int16_t level = 1;
+  bool cutShort = false;  // ended by a closed window or a stop signal, not at the menu
+};
+
+// One row of the high-score table, as the machine that keeps the rows' games sees it.
+struct TableRow {
+  std::string name;
+  double score = 0;
+  int16_t level = 0;
+  bool operator==(const TableRow&) const = default;
+};
+
 // Raised from a blocking call when the player closes the window or the process is told to stop.
 struct ProgramExit {
   int code = 0;
@@ -67,6 +92,23 @@ class Machine {
   virtual DateOfDay ReadDate() = 0;
   // A monotonic clock in microseconds (the timer chip and tick count are derived from it).
   virtual int64_t MonotonicMicros() = 0;
+
+  // Replays. The game tells its machine where a game begins (with the state it begins in, as
+  // bytes only the game reads), where it ends, and now and then offers a checksum of its state;
+  // it asks the machine to keep the table's games beside the score file and to show one. A
+  // machine that keeps no games takes no notice of any of this.
+  virtual void NoteGameBegins(std::string_view /*startState*/) {}
+  virtual void NoteGameEnds(const GameSummary& /*summary*/) {}
+  // Whether the game should hand in a checksum now; asked once a step of play.
+  virtual bool CheckpointDue() { return false; }
+  virtual void NoteCheckpoint(uint32_t /*checksum*/) {}
+  // Before and after the score file is written with these rows: the rows' games are saved with
+  // them, so that the rows and the games on disk always belong together.
+  virtual void TableSaving(const std::vector<TableRow>& /*rows*/) {}
+  virtual void TableSaved(const std::vector<TableRow>& /*rows*/) {}
+  // Whether the game of this row can be shown, and showing it; false when it cannot.
+  virtual bool RowHasReplay(const TableRow& /*row*/) { return false; }
+  virtual bool ShowRowReplay(const TableRow& /*row*/) { return false; }
 
  protected:
   bool Attached() const { return surface_ != nullptr && console_ != nullptr; }

@@ -40,6 +40,19 @@ class MachineTimerChip : public TimerChip {
   uint16_t ReadTickCount() override;
   TimerLatch LatchCount() override;
 
+  // The chip as it stands, for a replay that must begin where a game began.
+  struct State {
+    bool started = false;
+    int64_t restartMicros = 0;
+    uint16_t ticksAtRestart = 0;
+  };
+  State SaveState() const { return {started_, restartMicros_, ticksAtRestart_}; }
+  void RestoreState(const State& s) {
+    started_ = s.started;
+    restartMicros_ = s.restartMicros;
+    ticksAtRestart_ = s.ticksAtRestart;
+  }
+
  private:
   // Counts since the last restart (or since the first use).
   int64_t CountsSinceRestart();

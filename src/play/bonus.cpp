@@ -79,6 +79,7 @@ void SetUpBonusRound(Game& g) {
 }
 
 void StepBonusRound(Game& g) {
+  NoteCheckpoint(g);
   Surface& s = g.surface;
   // Drawing four lines costs nothing on today's machines, so the round keeps the pace of a
   // meanie move; without it the countdown would be gone in a blink. The pause is an unsigned

@@ -107,6 +107,7 @@ void PlaceMeanies(Game& g) {
 }
 
 void StepMeanies(Game& g) {
+  NoteCheckpoint(g);
   Surface& s = g.surface;
   g.random.Seed(SeedFromTime(g.console.ReadTime()));
   // The pause is an unsigned 16-bit count: a huge or negative product wraps, as it always did.

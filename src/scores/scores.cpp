@@ -175,7 +175,17 @@ void SaveScores(Game& g) {
     text += ScoreFileForm(row.Score) + "\r\n";
     text += std::to_string(row.Level) + "\r\n";
   }
-  ReplaceFile(kScoreFile, text);
+  // The rows' games go to disk with the rows: before the file, and tidied after it.
+  const std::vector<TableRow> rows = TableRows(g);
+  g.machine.TableSaving(rows);
+  if (ReplaceFile(kScoreFile, text)) g.machine.TableSaved(rows);
+}
+
+std::vector<TableRow> TableRows(const Game& g) {
+  std::vector<TableRow> rows;
+  for (const HighScoreEntry& row : g.HighScoreTable)
+    rows.push_back({row.Name, row.Score, row.Level});
+  return rows;
 }
 
 void InsertHighScore(Game& g) {

@@ -1,6 +1,7 @@
 // The seven best results, best first, in memory (Game::HighScoreTable) and in the score file.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "game.h"
 
@@ -17,6 +18,8 @@ void LoadScores(Game& g);
 // Writes the whole table to the score file (see ReplaceFile for links, read-only files and
 // directories). A failed save says nothing and leaves the old file.
 void SaveScores(Game& g);
+// The rows as the machine that keeps their games sees them.
+std::vector<TableRow> TableRows(const Game& g);
 // Offers (PlayerName, HighScore, Level) to the table; an equal score goes below the old one.
 void InsertHighScore(Game& g);
 // Every row "NoName", 0, 0, then saved.

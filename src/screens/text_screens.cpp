@@ -1,5 +1,7 @@
 #include "screens/text_screens.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "scores/scores.h"
@@ -16,6 +18,9 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "September", "October",  "November", "December"};
 
 constexpr int kF1Scan = 59;
+// Where a row's number and the line that explains them go.
+constexpr int kWatchColumn = 10;
+constexpr int kWatchRow = 8;
 
 // The score column: no decimals, right-aligned in two characters, no more than five shown.
 std::string ListedScore(double score) {
@@ -47,6 +52,12 @@ void TitleScreen(Game& g) {
 }
 
 void ScoreScreen(Game& g) {
+  // A row's number plays its game, then the table scrolls in again.
+  while (ScoreScreenOnce(g)) {
+  }
+}
+
+bool ScoreScreenOnce(Game& g) {
   Console& c = g.console;
   ScrollIn(g, ScoreImage);
   c.SetBackground(1);
@@ -61,6 +72,21 @@ void ScoreScreen(Game& g) {
     c.MoveCursor(60, screenRow);
     c.WriteAtCursor(std::to_string(row.Level));
   }
+  // The rows whose games are kept show their numbers, and the free line above the headings says
+  // what the numbers do. Without a kept game the screen is as it always was.
+  const std::vector<TableRow> rows = TableRows(g);
+  std::array<bool, 7> watchable{};
+  for (std::size_t i = 0; i < rows.size() && i < watchable.size(); ++i) {
+    watchable[i] = g.machine.RowHasReplay(rows[i]);
+    if (!watchable[i]) continue;
+    c.MoveCursor(kWatchColumn, 11 + 2 * static_cast<int>(i));
+    c.WriteAtCursor(std::string(1, static_cast<char>('1' + i)));
+  }
+  if (std::find(watchable.begin(), watchable.end(), true) != watchable.end()) {
+    c.SetForeground(14);
+    c.MoveCursor(24, kWatchRow);
+    c.WriteAtCursor("Press a Row's Number to Watch its Game");
+  }
   c.SetForeground(14);
   c.MoveCursor(27, 24);
   c.WriteAtCursor("Press F1 to Reset Scores");
@@ -73,7 +99,12 @@ void ScoreScreen(Game& g) {
   // Only F1 resets, as the screen says; any other key just leaves, a stray arrow or Delete
   // included. A key without a character is taken whole, so its scan code acts on nothing after.
   g.LastKey = c.ReadKeyCode();
+  if (g.LastKey >= '1' && g.LastKey < '1' + static_cast<int>(rows.size())) {
+    const std::size_t i = static_cast<std::size_t>(g.LastKey - '1');
+    if (watchable[i] && g.machine.ShowRowReplay(rows[i])) return true;
+  }
   if (g.LastKey == 0 && c.ReadKeyCode() == kF1Scan) ResetHighScores(g);
+  return false;
 }
 
 // The hours run 24 (just after midnight), 1 to 11 a.m., 12 p.m., then " 1" to "11" p.m.

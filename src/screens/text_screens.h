@@ -17,6 +17,8 @@ struct ClockPlace {
 void ScrollIn(Game& g, const TextImage& image);
 void TitleScreen(Game& g);
 void ScoreScreen(Game& g);
+// The score screen once: true when the key played a row's game and the screen should show again.
+bool ScoreScreenOnce(Game& g);
 std::string TimeText(Game& g);
 std::string DateText(Game& g);
 void ShowClock(Game& g, const ClockPlace& place);
