@@ -347,7 +347,7 @@ bool SdlMachine::KeyWaiting() {
   Publish(kIdlePollUs);
   {
     std::lock_guard lock(mutex_);
-    if (!keys_.empty()) {
+    if (keys_.CodeWaiting()) {
       idlePollUs_ = -1;
       return true;
     }
@@ -357,7 +357,7 @@ bool SdlMachine::KeyWaiting() {
     SleepUntil(idlePollUs_ + kIdlePollUs);
     idlePollUs_ += kIdlePollUs;
     std::lock_guard lock(mutex_);
-    if (!keys_.empty()) return true;
+    if (keys_.CodeWaiting()) return true;
   } else {
     idlePollUs_ = now;
   }
@@ -371,7 +371,7 @@ int SdlMachine::ReadKeyCode() {
   std::unique_lock lock(mutex_);
   for (;;) {
     while (!keyCv_.wait_for(lock, std::chrono::microseconds(kGameStopLookUs),
-                            [this] { return quit_ || !keys_.empty() || pauseRequested_; })) {
+                            [this] { return quit_ || keys_.CodeWaiting() || pauseRequested_; })) {
       if (StopSignalled()) {
         lock.unlock();
         RequestQuit();
@@ -382,20 +382,11 @@ int SdlMachine::ReadKeyCode() {
     if (!pauseRequested_) break;
     HoldWhilePaused(lock);
   }
-  Key& key = keys_.front();
-  if (key.extended && !halfRead_) {
-    halfRead_ = true;
-    return 0;
-  }
-  const int code = key.code;
-  keys_.pop_front();
-  halfRead_ = false;
-  return code;
+  return keys_.ReadCode();
 }
 
 void SdlMachine::StartTone(int hz) {
-  // Frequencies this low never reached the speaker; it goes on with what it had.
-  if (hz <= 18) return;
+  if (!ToneReachesSpeaker(hz)) return;
   speaker_.SetTone(MonotonicMicros(), hz);
 }
 
@@ -509,12 +500,10 @@ int SdlMachine::WatchForQuit(void* user, SDL_Event* e) {
   return 0;
 }
 
-void SdlMachine::PushKey(int code, bool extended) {
+void SdlMachine::PostKey(const KeyEvent& e) {
   {
     std::lock_guard lock(mutex_);
-    // The buffer holds 15 keys; the PC beeped at the rest and dropped them.
-    if (keys_.size() >= kBufferKeys) return;
-    keys_.push_back({code, extended});
+    if (!keys_.Post(e)) return;
   }
   keyCv_.notify_all();
 }
@@ -651,10 +640,8 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
         PhasesAt(MonotonicMicros(), blink, cursor);
         window_.SaveScreenshot(*front_, blink, cursor);
         dirty_ = true;
-      } else if (k.count == 1) {
-        PushKey(k.codes[0], false);
-      } else if (k.count == 2) {
-        PushKey(k.codes[1], true);
+      } else if (k.count > 0) {
+        PostKey(k.event);
       }
       break;
     }
@@ -666,7 +653,9 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
         swallowResumeText_ = false;
         break;
       }
-      for (const int code : translator_.TextInput(e.text.text)) PushKey(code, false);
+      for (const int code : translator_.TextInput(e.text.text)) {
+        PostKey(KeyEvent{.character = code});
+      }
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

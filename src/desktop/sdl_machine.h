@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "desktop/sdl_keys.h"
 #include "desktop/sdl_speaker.h"
 #include "desktop/sdl_window.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pause_clock.h"
 
@@ -63,6 +63,9 @@ class SdlMachine : public Machine {
   // Whether the game thread is holding in a pause now.
   bool GamePaused() const { return gamePaused_.load(); }
 
+  // A key from any input device into the PC's key buffer (dropped when it is full). Any thread.
+  void PostKey(const KeyEvent& e);
+
   void Wait(int ms) override;
   void WaitRetrace() override;
   bool KeyWaiting() override;
@@ -74,13 +77,6 @@ class SdlMachine : public Machine {
   int64_t MonotonicMicros() override;
 
  private:
-  // One key in the buffer: a character, or 0 and a scan code.
-  struct Key {
-    int code;
-    bool extended;
-  };
-  static constexpr std::size_t kBufferKeys = 15;
-
   void CloseAll();
   static int WatchForQuit(void* user, SDL_Event* e);
 
@@ -107,7 +103,6 @@ class SdlMachine : public Machine {
   bool QueuedEvent(SDL_Event& e);
   // A key-down while paused or asked to pause: true when it resumed the game and is swallowed.
   bool ResumeKey(const SDL_Event& e);
-  void PushKey(int code, bool extended);
   void RequestQuit();
   bool FramePublished();
   bool TakeFrame();
@@ -161,8 +156,7 @@ class SdlMachine : public Machine {
   // Keys and the end of the program.
   std::mutex mutex_;
   std::condition_variable keyCv_, quitCv_;
-  std::deque<Key> keys_;
-  bool halfRead_ = false;  // the 0 of the front extended key has been read
+  KeyBuffer keys_;
   bool quit_ = false;
   std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
   std::atomic<bool> gameFinished_{false};
