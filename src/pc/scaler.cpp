@@ -330,9 +330,9 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     if (x & 1) out[x++ - x0] = blend[top[x0 / 2] << 4 | bottom[x0 / 2]];
 #if defined(__x86_64__)
     if (avx2_) {
-      const int columns = (x1 - x) / 16 * 8;
-      DoubledRowAvx2(top, bottom, blend, x / 2, x / 2 + columns, out + (x - x0));
-      x += 2 * columns;
+      const int vectorColumns = (x1 - x) / 16 * 8;
+      DoubledRowAvx2(top, bottom, blend, x / 2, x / 2 + vectorColumns, out + (x - x0));
+      x += 2 * vectorColumns;
     }
 #endif
     for (; x + 1 < x1; x += 2) {
