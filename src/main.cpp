@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
                ? zorbik::VerifyReplayFile(request->file)
                : zorbik::WatchReplayFile(request->file);
   }
-  switch (zorbik::ParseCommandLine(arguments)) {
+  const zorbik::CommandLine line = zorbik::ParseCommandLine(arguments);
+  switch (line.action) {
     case zorbik::CommandLineAction::Play:
       break;
     case zorbik::CommandLineAction::Help:
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
       std::fputs(zorbik::VersionText().c_str(), stdout);
       return 0;
     case zorbik::CommandLineAction::Usage:
-      std::fputs(zorbik::UsageLine().c_str(), stderr);
+      std::fputs(zorbik::UsageError(line).c_str(), stderr);
       return 2;
   }
 
