@@ -17,7 +17,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 # How long `make fuzz` runs each fuzz target; `make test` gives each 30 s.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := score_file signin
+FUZZ_TARGETS := score_file signin replay
 
 .PHONY: play check test lint format-check tidy deb deps deps-play deps-deb configure configure-play \
         build build-asan build-fuzz fuzz bench peers format soak

@@ -21,7 +21,7 @@ constexpr const char* kReplayExtension = ".zrp";
 // A file's name from its contents: 64-bit FNV-1a and the length.
 std::string NameFor(const std::string& bytes) {
   uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   char name[48];
   std::snprintf(name, sizeof name, "%016" PRIx64 "-%zu%s", h, bytes.size(), kReplayExtension);
   return name;
