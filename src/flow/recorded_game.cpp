@@ -205,6 +205,27 @@ class Hasher {
   uint32_t hash = 2166136261u;
 };
 
+// The surface's pixels, eight at a time in four lanes (a byte at a time took 200 us a checksum):
+// each lane multiplies its 64-bit little-endian words in, and the lanes fold to 32 bits.
+uint32_t PixelHash(const uint8_t* p, std::size_t n) {
+  constexpr uint64_t kPrime = 0x100000001B3ull;
+  uint64_t lane[4] = {0xCBF29CE484222325ull, 0x84222325CBF29CE4ull, 0x9E3779B97F4A7C15ull,
+                      0xC2B2AE3D27D4EB4Full};
+  const auto word = [p](std::size_t at) {
+    uint64_t w = 0;
+    for (int b = 7; b >= 0; --b) w = w << 8 | p[at + static_cast<std::size_t>(b)];
+    return w;
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (std::size_t k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(i + 8 * k)) * kPrime;
+  }
+  for (; i < n; ++i) lane[0] = (lane[0] ^ p[i]) * kPrime;
+  uint64_t all = 0;
+  for (uint64_t l : lane) all = (all ^ (l >> 29) ^ l) * kPrime;
+  return static_cast<uint32_t>(all ^ (all >> 32));
+}
+
 // What the game's own code would never have left: a restored state out of these bounds could
 // make the game index past its tables.
 bool Plausible(const Game& g) {
@@ -307,8 +328,7 @@ uint32_t GameChecksum(const Game& g) {
   Hasher h;
   VisitGame(h, const_cast<Game&>(g));
   const auto& pixels = g.surface.Pixels();
-  h.Bytes(pixels.data(), pixels.size());
-  return h.hash;
+  return h.hash ^ PixelHash(pixels.data(), pixels.size());
 }
 
 void NoteGameBegins(Game& g, GameOpening opening, bool coverageCleared) {
