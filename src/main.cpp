@@ -22,13 +22,8 @@ int main(int argc, char** argv) {
   // Each thread that allocates would get its own malloc arena, a few hundred KiB kept each; the
   // game allocates little after start-up, so one arena serves all threads.
   mallopt(M_ARENA_MAX, 1);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (const auto request = zorbik::ParseReplayRequest(arguments)) {
-    return request->kind == zorbik::ReplayRequest::Kind::Verify
-               ? zorbik::VerifyReplayFile(request->file)
-               : zorbik::WatchReplayFile(request->file);
-  }
-  const zorbik::CommandLine line = zorbik::ParseCommandLine(arguments);
+  const zorbik::CommandLine line =
+      zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case zorbik::CommandLineAction::Play:
       break;
@@ -38,6 +33,10 @@ int main(int argc, char** argv) {
     case zorbik::CommandLineAction::Version:
       std::fputs(zorbik::VersionText().c_str(), stdout);
       return 0;
+    case zorbik::CommandLineAction::Verify:
+      return zorbik::VerifyReplayFile(line.file);
+    case zorbik::CommandLineAction::Replay:
+      return zorbik::WatchReplayFile(line.file);
     case zorbik::CommandLineAction::Usage:
       std::fputs(zorbik::UsageError(line).c_str(), stderr);
       return 2;

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "replay/format.h"
 #include "temp_cwd.h"
 
 namespace zorbik {
@@ -36,6 +39,12 @@ TEST(ParseCommandLine, Table) {
       {{"--help="}, A::Usage, "unknown argument '--help='"},
       {{""}, A::Usage, "unknown argument ''"},
       {{"--"}, A::Usage, "unknown argument '--'"},
+      {{"--verify", "a.zrp"}, A::Verify, ""},
+      {{"--replay", "--help"}, A::Replay, ""},
+      {{"--verify"}, A::Usage, "'--verify' takes one replay file"},
+      {{"--replay", ""}, A::Usage, "'--replay' takes one replay file"},
+      {{"--verify", "a.zrp", "b.zrp"}, A::Usage, "'--verify' takes one replay file"},
+      {{"a.zrp", "--verify"}, A::Usage, "unknown argument 'a.zrp'"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -124,6 +133,63 @@ TEST(ProgramArguments, AnythingElseNamesTheArgumentThenTheUsageLineAndCodeTwo) {
     EXPECT_EQ(o.err, problem + UsageLine()) << arguments[0];
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << arguments[0];
   }
+  EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "zorbik.scr"));
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ProgramArguments, VerifySaysHowAReplayWentByItsExitCode) {
+  TempCwd cwd;
+  const std::string golden = std::string(ZORBIK_REPLAYS_DIR) + "/levels-1";
+  const std::string bytes = Bytes(golden + ".zrp");
+  // Its first checksum changed, and the file written afresh so that its own checks hold.
+  ReplayFault fault;
+  Recording other = *DecodeReplay(bytes, fault);
+  AnswerReader reader(other.records);
+  AnswerWriter writer;
+  bool changed = false;
+  for (Answer a; reader.Next(a);) {
+    if (a.kind == AnswerKind::Checkpoint && !changed) a.value ^= 1, changed = true;
+    writer.Add(a);
+  }
+  other.records = writer.Finish();
+  Write("other.zrp", EncodeReplay(other));
+  Write("short.zrp", bytes.substr(0, bytes.size() / 2));
+  Write("text.zrp", "NoName\r\n");
+  const struct {
+    std::string file;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {golden + ".zrp", 0, Bytes(golden + ".expected"), ""},
+      {"other.zrp", 1, "",
+       "zorbik: other.zrp: the game went another way: checksum 1 of 4 differs at 0:02 of play, "
+       "answer 123\n"},
+      {"short.zrp", 2, "", "zorbik: short.zrp: truncated\n"},
+      {"text.zrp", 2, "", "zorbik: text.zrp: not a replay\n"},
+      {"missing.zrp", 2, "", "zorbik: missing.zrp: cannot be read\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunProgram({"--verify", c.file});
+    EXPECT_EQ(o.code, c.code) << c.file;
+    EXPECT_EQ(o.out, c.out) << c.file;
+    if (c.code == 1) {
+      EXPECT_EQ(o.err.substr(0, 70), c.err.substr(0, 70)) << c.file;
+    } else {
+      EXPECT_EQ(o.err, c.err) << c.file;
+    }
+    EXPECT_LE(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.file;
+  }
+  // Verifying never touches the scores.
   EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "zorbik.scr"));
 }
 

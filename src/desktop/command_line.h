@@ -1,4 +1,5 @@
-// What the command line asks of the program: to play, or only to print its help or version.
+// What the command line asks of the program: to play, to print its help or version, or to verify
+// or show a replay.
 #pragma once
 
 #include <string>
@@ -6,12 +7,14 @@
 
 namespace zorbik {
 
-enum class CommandLineAction { Play, Help, Version, Usage };
+enum class CommandLineAction { Play, Help, Version, Verify, Replay, Usage };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Play;
   // For Usage: what was wrong, naming the argument, as in "unknown argument '--foo'".
   std::string problem;
+  // For Verify and Replay: the replay file.
+  std::string file;
 };
 
 // The arguments after the program's name.

@@ -39,13 +39,6 @@ std::string GameVersion() {
   return ZORBIK_VERSION;
 }
 
-std::optional<ReplayRequest> ParseReplayRequest(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 2 || arguments[1].empty()) return std::nullopt;
-  if (arguments[0] == "--verify") return ReplayRequest{ReplayRequest::Kind::Verify, arguments[1]};
-  if (arguments[0] == "--replay") return ReplayRequest{ReplayRequest::Kind::Watch, arguments[1]};
-  return std::nullopt;
-}
-
 int VerifyReplayFile(const std::string& file) {
   const auto recording = ReadOrSay(file);
   if (!recording) return kNoReplay;

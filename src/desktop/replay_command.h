@@ -1,5 +1,6 @@
-// The command line's replay options: --verify FILE plays a replay without a window as fast as it
-// goes and prints its result; --replay FILE shows it in the window at the pace it was played.
+// The command line's replay options (see command_line.h): --verify FILE plays a replay without a
+// window as fast as it goes and prints its result; --replay FILE shows it in the window at the
+// pace it was played.
 #pragma once
 
 #include <optional>
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace zorbik {
-
-struct ReplayRequest {
-  enum class Kind { Verify, Watch };
-  Kind kind = Kind::Verify;
-  std::string file;
-};
-
-// The request, when the arguments are exactly one of the two options and its file.
-std::optional<ReplayRequest> ParseReplayRequest(const std::vector<std::string>& arguments);
 
 // Exit codes: 0 the game went as recorded; 1 it went another way; 2 the file is no replay
 // this game can read. One line goes to standard output (0) or standard error (1, 2).
