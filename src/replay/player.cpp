@@ -12,8 +12,10 @@ constexpr int kFastestPace = 16;
 // A game that makes this many calls without asking for an answer has gone astray: a replay of
 // it would never end.
 constexpr int64_t kCallsWithoutAnswer = 20'000'000;
-// A read shown in a window waits in slices of this, so that Esc ends it soon.
+// A read or a long wait shown in a window waits in slices of this, so that Esc ends it soon.
 constexpr int64_t kReadSliceUs = 50'000;
+// How often, at most, waits look at the watcher's keys.
+constexpr int64_t kLookEveryUs = 50'000;
 
 const char* KindName(AnswerKind kind) {
   switch (kind) {
@@ -74,6 +76,7 @@ Answer Player::Take(AnswerKind kind) {
 
 void Player::TakeWatcherKeys() {
   if (!inner_) return;
+  sinceLookUs_ = 0;
   while (inner_->KeyWaiting()) {
     const int code = inner_->ReadKeyCode();
     if (code == 0) inner_->ReadKeyCode();  // the scan code of a key without a character
@@ -96,7 +99,19 @@ void Player::Wait(int ms) {
     return;
   }
   playedUs_ += static_cast<int64_t>(ms) * 1000;
-  if (inner_) PacedWait(static_cast<int64_t>(ms) * 1000);
+  if (!inner_) return;
+  // Every so often a wait looks at the watcher's keys half way through, so that Esc ends the
+  // replay soon even where the game looks at none; never at a wait's end, so that a look of the
+  // game's own that follows still comes right after a wait, and keeps the pace it had.
+  int64_t left = static_cast<int64_t>(ms) * 1000;
+  while (left > 0) {
+    const bool look = left >= 2000 && sinceLookUs_ >= kLookEveryUs;
+    const int64_t slice = look ? std::min(left / 2, kReadSliceUs * speed_) : left;
+    PacedWait(slice);
+    left -= slice;
+    sinceLookUs_ += slice;
+    if (look) TakeWatcherKeys();
+  }
 }
 
 void Player::WaitRetrace() {

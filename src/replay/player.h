@@ -68,6 +68,7 @@ class Player : public Machine {
   int speed_ = 1;
   int64_t owedUs_ = 0;  // of waits shortened by the pace, not yet slept
   int64_t retraces_ = 0;
+  int64_t sinceLookUs_ = 0;  // of waits since the watcher's keys were last looked at
 };
 
 }  // namespace zorbik
