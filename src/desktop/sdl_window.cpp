@@ -521,7 +521,7 @@ void SdlWindow::PushRenderer(const uint8_t* picture, const std::vector<PixelRect
     staging_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
     for (int y = 0; y < r.h; ++y) {
       const uint8_t* from = picture + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
-      uint32_t* to = staging_.data() + static_cast<std::size_t>(y) * r.w;
+      uint32_t* to = staging_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.w);
       for (int x = 0; x < r.w; ++x) {
         const Rgb& c = kPalette[from[x] & 15];
         to[x] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
