@@ -65,6 +65,7 @@ class AnswerWriter {
   // The records, with any open run closed. The writer can go on after it.
   std::string Finish();
   uint32_t Count() const { return count_; }
+  std::size_t Size() const { return bytes_.size(); }
 
  private:
   void Emit(const std::string& record);

@@ -2,6 +2,17 @@
 
 namespace zorbik {
 
+void Recorder::Record(const Answer& answer) {
+  writer_.Add(answer);
+  asksSinceAnswer_ = 0;
+  // A game left to run for half a day would make a file no reader takes: it is not kept.
+  if (writer_.Count() >= kReplayAnswerLimit ||
+      writer_.Size() + current_.startState.size() >= kReplayBodyLimit - kReplayHeaderLimit) {
+    recording_ = false;
+    writer_ = {};
+  }
+}
+
 bool Recorder::KeyWaiting() {
   const bool waiting = inner_.KeyWaiting();
   if (recording_) Record({AnswerKind::KeyWaiting, waiting ? 1 : 0, 0});

@@ -57,10 +57,7 @@ class Recorder : public Machine {
   bool ShowRowReplay(const TableRow& row) override;
 
  private:
-  void Record(const Answer& answer) {
-    writer_.Add(answer);
-    asksSinceAnswer_ = 0;
-  }
+  void Record(const Answer& answer);
 
   Machine& inner_;
   std::string gameVersion_;
