@@ -311,6 +311,9 @@ std::optional<GameStart> RestoreGameStart(Game& g, std::string_view bytes) {
     r.Bytes(cells.data(), cells.size());
     c.pages[number] = cells;
   }
+  // The chip's clock as a replay may answer it (see kMicrosLimit in replay/format.h).
+  constexpr int64_t kChipMicrosLimit = int64_t{1} << 42;
+  if (chip.restartMicros < 0 || chip.restartMicros > kChipMicrosLimit) return std::nullopt;
   if (!r.ok || !r.AtEnd() || !Plausible(g)) return std::nullopt;
   g.machineTimerChip.RestoreState(chip);
   g.timerChip = &g.machineTimerChip;

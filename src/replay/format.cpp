@@ -330,9 +330,7 @@ bool AnswerReader::ReadRecord() {
            v / 100 % 100 >= 1 && v / 100 % 100 <= 12;
     raw = Raw(AnswerKind::ReadDate, static_cast<int64_t>(v), static_cast<int64_t>(w));
   } else if (tag == kTagMicros) {
-    // A step of more than a day's worth of microseconds, or one that runs the clock below zero
-    // or past what it can hold, no game ever saw.
-    fine = b.Varint(v) && v <= ZigZag(int64_t{1} << 50);
+    fine = b.Varint(v) && v <= ZigZag(kMicrosLimit);
     raw = Raw(AnswerKind::MonotonicMicros, UnZigZag(v));
   } else if (tag == kTagCheckpoint) {
     fine = b.Le(v, 4) && b.Varint(w) && w <= 0xFFFFFFFFu;
@@ -399,7 +397,7 @@ bool AnswerReader::Next(Answer& answer) {
     answer.value = lastTime_;
   } else if (raw.kind == AnswerKind::MonotonicMicros) {
     const int64_t next = lastMicros_ + raw.value;
-    if (next < 0 || next > (int64_t{1} << 60)) {
+    if (next < 0 || next > kMicrosLimit) {
       damaged_ = true;
       return false;
     }

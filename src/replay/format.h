@@ -21,6 +21,9 @@ inline constexpr uint16_t kReplayFormat = 1;
 inline constexpr std::size_t kReplayHeaderLimit = 1024;
 inline constexpr std::size_t kReplayBodyLimit = 16 << 20;  // compressed or not
 inline constexpr uint32_t kReplayAnswerLimit = 50'000'000;
+// The monotonic clock a replay may answer: from 0 to some 50 days of a program's run. The timer
+// chip turns microseconds into its counts by a multiplication that larger ones would overflow.
+inline constexpr int64_t kMicrosLimit = int64_t{1} << 42;
 
 // How the game ended: at the play-again menu, or cut short by a closed window or a stop signal.
 enum class ReplayEnding : uint8_t { Menu = 1, CutShort = 2 };
