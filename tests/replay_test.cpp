@@ -123,7 +123,9 @@ TEST(Records, ASteadyBeatCostsNextToNothing) {
 TEST(Records, DamagedRecordsAreRefused) {
   for (const std::string& bad :
        {std::string("\x08\x05"), std::string("\x03\xFF\xFF\xFF"), std::string("\x01\x09\x02"),
-        std::string("\x7F"), std::string("\x05\x99\x01\x09")}) {
+        std::string("\x7F"), std::string("\x05\x99\x01\x09"),
+        // a timer 2^43 us on: past what the timer chip can multiply
+        std::string("\x06\x80\x80\x80\x80\x80\x80\x04")}) {
     AnswerReader reader(bad);
     Answer a;
     while (reader.Next(a)) {
