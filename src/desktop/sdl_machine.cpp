@@ -55,6 +55,9 @@ constexpr int64_t kPumpPaceForUs = 1'000'000;
 // frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
 // always publish first, so the picture never stands still behind the game.
 constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
+// A pad says nothing on a file descriptor: while one is open SDL is asked for its inputs this
+// often, so a button reaches the game about as soon as a key does.
+constexpr int64_t kPadPollUs = 2000;
 
 std::atomic<int> gStopSignal{0};
 // The display thread's wake, written by the signal handler so that a waiting display thread
@@ -148,6 +151,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
   openAudio_ = options.audio;
+  openPads_ = true;
 }
 
 SdlMachine::~SdlMachine() {
@@ -156,6 +160,7 @@ SdlMachine::~SdlMachine() {
 
 void SdlMachine::CloseAll() {
   SDL_DelEventWatch(WatchForQuit, this);
+  pads_.Close();
   speaker_.Close();
   window_.Close();
   if (wakeFd_ >= 0) {
@@ -519,6 +524,39 @@ void SdlMachine::PushKey(int code, bool extended) {
   keyCv_.notify_all();
 }
 
+bool SdlMachine::PauseAsked() {
+  std::lock_guard lock(mutex_);
+  return pauseRequested_;
+}
+
+void SdlMachine::PadAct(const PadAction& action) {
+  using K = PadAction::Key;
+  switch (action.kind) {
+    case PadAction::Kind::Pause:
+      RequestPause();
+      return;
+    case PadAction::Kind::Resume:
+      Resume();
+      return;
+    case PadAction::Kind::Key:
+      break;
+  }
+  switch (action.key) {
+    case K::Up:
+      return PushKey(72, true);
+    case K::Down:
+      return PushKey(80, true);
+    case K::Left:
+      return PushKey(75, true);
+    case K::Right:
+      return PushKey(77, true);
+    case K::Accept:
+      return PushKey(acceptKey_.load(), false);
+    case K::Cancel:
+      return PushKey(27, false);
+  }
+}
+
 void SdlMachine::EventLoop() {
   // A present may come up to half a refresh late, so the kernel can wake this thread together
   // with the game thread's next step instead of on a wake of its own: in play the two would
@@ -555,6 +593,10 @@ void SdlMachine::EventLoop() {
           speaker_.OpenInBackground([this] { return MonotonicMicros(); });
           openAudio_ = false;
         }
+        if (openPads_) {
+          pads_.Open();
+          openPads_ = false;
+        }
       } else {
         waitUs = due - raw;
       }
@@ -579,6 +621,11 @@ void SdlMachine::EventLoop() {
         if (FramePublished()) continue;
       }
     }
+    if (pads_.AnyOpen()) {
+      const bool paused = PauseAsked();
+      while (const auto action = pads_.Tick(RawMicros(), paused)) PadAct(*action);
+      waitUs = std::min(waitUs, kPadPollUs);
+    }
     SDL_Event e;
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (WaitEvent(e, timeoutMs)) {
@@ -597,7 +644,7 @@ bool SdlMachine::WaitEvent(SDL_Event& e, int timeoutMs) {
   // SDL does some of its work only when pumped, without any event (a focus change held back
   // after a mode change, keeping the screensaver off), so it is pumped now and then regardless.
   const int64_t now = RawMicros();
-  if (window_.EventsRead() || now - lastPumpUs_ >= kPumpEveryUs) {
+  if (window_.EventsRead() || now - lastPumpUs_ >= kPumpEveryUs || pads_.AnyOpen()) {
     lastPumpUs_ = now;
     SDL_PumpEvents();
     if (QueuedEvent(e)) return true;
@@ -701,6 +748,7 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
       dirty_ = true;
       break;
     default:
+      if (const auto action = pads_.Handle(e, RawMicros(), PauseAsked())) PadAct(*action);
       break;
   }
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/sdl_controller.h"
 #include "desktop/sdl_keys.h"
 #include "desktop/sdl_speaker.h"
 #include "desktop/sdl_window.h"
@@ -72,6 +73,7 @@ class SdlMachine : public Machine {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+  void SetAcceptKey(int code) override { acceptKey_ = code; }
 
  private:
   // One key in the buffer: a character, or 0 and a scan code.
@@ -108,6 +110,8 @@ class SdlMachine : public Machine {
   // A key-down while paused or asked to pause: true when it resumed the game and is swallowed.
   bool ResumeKey(const SDL_Event& e);
   void PushKey(int code, bool extended);
+  void PadAct(const PadAction& action);
+  bool PauseAsked();
   void RequestQuit();
   bool FramePublished();
   bool TakeFrame();
@@ -176,6 +180,11 @@ class SdlMachine : public Machine {
   bool pauseShown_ = false;  // the window shows the dimmed picture
   int resumeScancode_ = -1;  // the key that resumed: its text and repeats are swallowed too
   bool swallowResumeText_ = false;
+
+  // Game controllers: opened after the first present, as the speaker is.
+  Controllers pads_;
+  bool openPads_ = false;
+  std::atomic<int> acceptKey_{13};
 
   SdlSpeaker speaker_;
   bool openAudio_ = false;  // open the speaker after the first present

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kSpace = 32;
 constexpr int kEsc = 27;
+constexpr int kEnter = 13;
 constexpr int kGraphicsErrorExit = 1;
 
 // The start values that StartGraphics gives the game.
@@ -138,6 +139,9 @@ int RunFromStartUp(Game& g) {
   g.surface.LeaveGraphics();
   g.console.SetTextMode();
 
+  // The title starts a game with Space, which is what a game controller's A button types here;
+  // everywhere else it types Enter.
+  g.machine.SetAcceptKey(kSpace);
   for (;;) {
     TitleScreen(g);
     g.LastKey = g.console.ReadKeyCode();
@@ -153,6 +157,7 @@ int RunFromStartUp(Game& g) {
       ScoreScreen(g);
     }
   }
+  g.machine.SetAcceptKey(kEnter);
 
   OpenGame(g);
   MainLoop(g);
