@@ -239,6 +239,23 @@ TEST_F(VirtualPads, APadPluggedInIsOpenedAndItsButtonsAreRead) {
   EXPECT_GE(pads_.NextRepeatUs(), 0);
 }
 
+// SDL is asked for a pad's inputs often while it is in use or a direction is held, less once
+// it has rested, and not at all with no pad.
+TEST_F(VirtualPads, HowOftenThePadsAreLookedAt) {
+  EXPECT_EQ(pads_.PollEveryUs(0), -1);
+  const int index = Plug();
+  Pump();
+  EXPECT_EQ(pads_.PollEveryUs(0), kPadRestPollUs) << "plugged in, never used";
+  SDL_Joystick* stick = Stick(index);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  Pump();  // at time 0
+  EXPECT_EQ(pads_.PollEveryUs(kPadInUseUs - 1), kPadPollUs);
+  EXPECT_EQ(pads_.PollEveryUs(kPadInUseUs), kPadRestPollUs);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+  Pump();
+  EXPECT_EQ(pads_.PollEveryUs(10 * kPadInUseUs), kPadPollUs) << "a direction held repeats";
+}
+
 TEST_F(VirtualPads, APadPulledOutIsClosedAndTheOthersStay) {
   const int first = Plug();
   Pump();

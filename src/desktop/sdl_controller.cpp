@@ -162,12 +162,14 @@ std::optional<PadAction> Controllers::Handle(const SDL_Event& e, int64_t nowUs, 
     case SDL_CONTROLLERBUTTONUP: {
       const auto it = pads_.find(e.cbutton.which);
       if (it == pads_.end()) return std::nullopt;
+      lastInputUs_ = nowUs;
       return it->second.mapper.Button(static_cast<SDL_GameControllerButton>(e.cbutton.button),
                                       e.type == SDL_CONTROLLERBUTTONDOWN, nowUs, paused);
     }
     case SDL_CONTROLLERAXISMOTION: {
       const auto it = pads_.find(e.caxis.which);
       if (it == pads_.end()) return std::nullopt;
+      lastInputUs_ = nowUs;
       return it->second.mapper.Axis(static_cast<SDL_GameControllerAxis>(e.caxis.axis),
                                     e.caxis.value, nowUs, paused);
     }
@@ -190,6 +192,12 @@ int64_t Controllers::NextRepeatUs() const {
     if (due >= 0 && (next < 0 || due < next)) next = due;
   }
   return next;
+}
+
+int64_t Controllers::PollEveryUs(int64_t nowUs) const {
+  if (pads_.empty()) return -1;
+  const bool inUse = lastInputUs_ >= 0 && nowUs - lastInputUs_ < kPadInUseUs;
+  return inUse || NextRepeatUs() >= 0 ? kPadPollUs : kPadRestPollUs;
 }
 
 }  // namespace zorbik

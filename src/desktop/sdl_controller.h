@@ -30,6 +30,12 @@ struct PadAction {
 // neither chatters nor repeats.
 constexpr int kStickPress = 16000;
 constexpr int kStickRelease = 10000;
+// While a pad is in use (an input within the last kPadInUseUs) SDL is asked for its inputs every
+// kPadPollUs, so a press reaches the game within about a millisecond of a key's time; a pad at
+// rest is asked less often, which costs less, and its first press comes a few ms later.
+constexpr int64_t kPadPollUs = 2000;
+constexpr int64_t kPadRestPollUs = 8000;
+constexpr int64_t kPadInUseUs = 3'000'000;
 // A direction held down repeats as a keyboard's key does: first after the delay, then at the
 // interval. Enough to step through letters at a readable pace.
 constexpr int64_t kPadRepeatDelayUs = 400'000;
@@ -84,6 +90,9 @@ class Controllers {
   bool AnyOpen() const { return !pads_.empty(); }
   // When the next repeat is due, or -1 when none is.
   int64_t NextRepeatUs() const;
+  // How often SDL must be asked for the pads' inputs at nowUs: often while a pad is in use, less
+  // when all have rested a while; -1 with none open.
+  int64_t PollEveryUs(int64_t nowUs) const;
 
  private:
   struct Pad {
@@ -92,6 +101,7 @@ class Controllers {
   };
   std::map<SDL_JoystickID, Pad> pads_;
   bool opened_ = false;
+  int64_t lastInputUs_ = -1;  // the last button or axis event of any pad
 };
 
 }  // namespace zorbik

@@ -55,9 +55,9 @@ constexpr int64_t kPumpPaceForUs = 1'000'000;
 // frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
 // always publish first, so the picture never stands still behind the game.
 constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
-// A pad says nothing on a file descriptor: while one is open SDL is asked for its inputs this
-// often, so a button reaches the game about as soon as a key does.
-constexpr int64_t kPadPollUs = 2000;
+// A pad says nothing on a file descriptor, so SDL is asked for its inputs as often as the pads
+// say; those looks must not come half a refresh late.
+constexpr unsigned long kPadSlackNs = 50'000;
 
 std::atomic<int> gStopSignal{0};
 // The display thread's wake, written by the signal handler so that a waiting display thread
@@ -561,8 +561,9 @@ void SdlMachine::EventLoop() {
   // A present may come up to half a refresh late, so the kernel can wake this thread together
   // with the game thread's next step instead of on a wake of its own: in play the two would
   // otherwise wake the processor separately, each time from idle.
-  prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(window_.PresentIntervalUs()) * 500UL, 0UL,
-        0UL, 0UL);
+  const auto presentSlackNs = static_cast<unsigned long>(window_.PresentIntervalUs()) * 500UL;
+  prctl(PR_SET_TIMERSLACK, presentSlackNs, 0UL, 0UL, 0UL);
+  bool padSlack = false;  // the slack is the pad's, not the present's
   // While the game starts up on its thread.
   window_.Prepare();
   while (!gameFinished_) {
@@ -621,10 +622,14 @@ void SdlMachine::EventLoop() {
         if (FramePublished()) continue;
       }
     }
-    if (pads_.AnyOpen()) {
+    if (pads_.AnyOpen() != padSlack) {
+      padSlack = pads_.AnyOpen();
+      prctl(PR_SET_TIMERSLACK, padSlack ? kPadSlackNs : presentSlackNs, 0UL, 0UL, 0UL);
+    }
+    if (const int64_t padPollUs = pads_.PollEveryUs(RawMicros()); padPollUs >= 0) {
       const bool paused = PauseAsked();
       while (const auto action = pads_.Tick(RawMicros(), paused)) PadAct(*action);
-      waitUs = std::min(waitUs, kPadPollUs);
+      waitUs = std::min(waitUs, padPollUs);
     }
     SDL_Event e;
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
