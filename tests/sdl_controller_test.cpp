@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/keyboard.h"
+
 namespace zorbik {
 namespace {
 
@@ -211,7 +213,7 @@ class VirtualPads : public ::testing::Test {
     std::vector<std::string> out;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
-      if (const auto a = pads_.Handle(e, 0, false)) out.push_back(Name(*a));
+      if (const auto a = pads_.Map(e, 0, false)) out.push_back(Name(*a));
     }
     return out;
   }
@@ -219,7 +221,7 @@ class VirtualPads : public ::testing::Test {
     return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
   }
 
-  Controllers pads_;
+  SdlController pads_;
 };
 
 TEST_F(VirtualPads, APadPluggedInIsOpenedAndItsButtonsAreRead) {
@@ -239,21 +241,76 @@ TEST_F(VirtualPads, APadPluggedInIsOpenedAndItsButtonsAreRead) {
   EXPECT_GE(pads_.NextRepeatUs(), 0);
 }
 
-// SDL is asked for a pad's inputs often while it is in use or a direction is held, less once
-// it has rested, and not at all with no pad.
-TEST_F(VirtualPads, HowOftenThePadsAreLookedAt) {
-  EXPECT_EQ(pads_.PollEveryUs(0), -1);
+// What the machine is asked for: the PC's codes in its key buffer, and the pause.
+class RecordingSink : public InputSink {
+ public:
+  void PostKey(const KeyEvent& e) override { buffer.Post(e); }
+  bool PauseAsked() override { return paused; }
+  void RequestPause() override { paused = true; }
+  void Resume() override {
+    paused = false;
+    ++resumes;
+  }
+  void ToggleFullscreen() override {}
+  void SaveScreenshot() override {}
+  std::vector<int> Codes() {
+    std::vector<int> codes;
+    while (buffer.CodeWaiting()) codes.push_back(buffer.ReadCode());
+    return codes;
+  }
+  KeyBuffer buffer;
+  bool paused = false;
+  int resumes = 0;
+};
+
+TEST_F(VirtualPads, PressesReachTheKeyBufferAsTheKeysTheyStandFor) {
+  SdlController& device = pads_;
+  RecordingSink sink;
   const int index = Plug();
-  Pump();
-  EXPECT_EQ(pads_.PollEveryUs(0), kPadRestPollUs) << "plugged in, never used";
+  auto deliver = [&] {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) device.Handle(e, sink);
+  };
+  deliver();
+  EXPECT_TRUE(device.NeedsPolling());
   SDL_Joystick* stick = Stick(index);
-  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
-  Pump();  // at time 0
-  EXPECT_EQ(pads_.PollEveryUs(kPadInUseUs - 1), kPadPollUs);
-  EXPECT_EQ(pads_.PollEveryUs(kPadInUseUs), kPadRestPollUs);
-  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
-  Pump();
-  EXPECT_EQ(pads_.PollEveryUs(10 * kPadInUseUs), kPadPollUs) << "a direction held repeats";
+  auto tap = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(stick, b, 1);
+    deliver();
+    SDL_JoystickSetVirtualButton(stick, b, 0);
+    deliver();
+  };
+  tap(SDL_CONTROLLER_BUTTON_A);
+  tap(SDL_CONTROLLER_BUTTON_B);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{13, 27, 0, 72, 0, 75}));
+  // Where the game asks for Space, A types Space.
+  device.SetAcceptKey(' ');
+  tap(SDL_CONTROLLER_BUTTON_A);
+  device.SetAcceptKey(13);
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{' ', 13}));
+  // Start pauses; then a button resumes and types nothing.
+  tap(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_TRUE(sink.paused);
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(sink.paused);
+  EXPECT_EQ(sink.resumes, 1);
+  EXPECT_TRUE(sink.Codes().empty());
+  // A direction held down repeats through Tick.
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+  deliver();
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{0, 80}));
+  SDL_Delay(static_cast<Uint32>((kPadRepeatDelayUs + kPadRepeatEveryUs / 2) / 1000));
+  device.Tick(sink);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{0, 80}));
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+  deliver();
+  SDL_Delay(static_cast<Uint32>(kPadRepeatEveryUs / 1000 + 10));
+  device.Tick(sink);
+  EXPECT_TRUE(sink.Codes().empty()) << "let go: no more repeats";
 }
 
 TEST_F(VirtualPads, APadPulledOutIsClosedAndTheOthersStay) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace zorbik {
@@ -123,20 +124,20 @@ std::optional<PadAction> PadMapper::Tick(int64_t nowUs, bool paused) {
   return KeyAction(*held_);
 }
 
-bool Controllers::Open() {
+bool SdlController::Open() {
   if (opened_) return true;
   opened_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   return opened_;
 }
 
-void Controllers::Close() {
+void SdlController::Close() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
   if (opened_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   opened_ = false;
 }
 
-std::optional<PadAction> Controllers::Handle(const SDL_Event& e, int64_t nowUs, bool paused) {
+std::optional<PadAction> SdlController::Map(const SDL_Event& e, int64_t nowUs, bool paused) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       // which: a device index here, an instance id in the other events.
@@ -162,14 +163,12 @@ std::optional<PadAction> Controllers::Handle(const SDL_Event& e, int64_t nowUs, 
     case SDL_CONTROLLERBUTTONUP: {
       const auto it = pads_.find(e.cbutton.which);
       if (it == pads_.end()) return std::nullopt;
-      lastInputUs_ = nowUs;
       return it->second.mapper.Button(static_cast<SDL_GameControllerButton>(e.cbutton.button),
                                       e.type == SDL_CONTROLLERBUTTONDOWN, nowUs, paused);
     }
     case SDL_CONTROLLERAXISMOTION: {
       const auto it = pads_.find(e.caxis.which);
       if (it == pads_.end()) return std::nullopt;
-      lastInputUs_ = nowUs;
       return it->second.mapper.Axis(static_cast<SDL_GameControllerAxis>(e.caxis.axis),
                                     e.caxis.value, nowUs, paused);
     }
@@ -178,14 +177,14 @@ std::optional<PadAction> Controllers::Handle(const SDL_Event& e, int64_t nowUs, 
   }
 }
 
-std::optional<PadAction> Controllers::Tick(int64_t nowUs, bool paused) {
+std::optional<PadAction> SdlController::Repeat(int64_t nowUs, bool paused) {
   for (auto& [id, pad] : pads_) {
     if (auto action = pad.mapper.Tick(nowUs, paused)) return action;
   }
   return std::nullopt;
 }
 
-int64_t Controllers::NextRepeatUs() const {
+int64_t SdlController::NextRepeatUs() const {
   int64_t next = -1;
   for (const auto& [id, pad] : pads_) {
     const int64_t due = pad.mapper.NextRepeatUs();
@@ -194,10 +193,63 @@ int64_t Controllers::NextRepeatUs() const {
   return next;
 }
 
-int64_t Controllers::PollEveryUs(int64_t nowUs) const {
-  if (pads_.empty()) return -1;
-  const bool inUse = lastInputUs_ >= 0 && nowUs - lastInputUs_ < kPadInUseUs;
-  return inUse || NextRepeatUs() >= 0 ? kPadPollUs : kPadRestPollUs;
+int64_t SdlController::NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+KeyEvent SdlController::KeyOf(Key key, int acceptKey) {
+  switch (key) {
+    case Key::Up:
+      return KeyEvent{.key = KeyName::Up};
+    case Key::Down:
+      return KeyEvent{.key = KeyName::Down};
+    case Key::Left:
+      return KeyEvent{.key = KeyName::Left};
+    case Key::Right:
+      return KeyEvent{.key = KeyName::Right};
+    case Key::Cancel:
+      return KeyEvent{.key = KeyName::Escape};
+    case Key::Accept:
+      break;
+  }
+  if (acceptKey == 13) return KeyEvent{.key = KeyName::Enter};
+  return KeyEvent{.character = acceptKey};
+}
+
+void SdlController::Act(const PadAction& action, InputSink& sink) const {
+  switch (action.kind) {
+    case PadAction::Kind::Pause:
+      sink.RequestPause();
+      return;
+    case PadAction::Kind::Resume:
+      sink.Resume();
+      return;
+    case PadAction::Kind::Key:
+      sink.PostKey(KeyOf(action.key, acceptKey_.load()));
+      return;
+  }
+}
+
+bool SdlController::Handle(const SDL_Event& e, InputSink& sink) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      if (const auto action = Map(e, NowUs(), sink.PauseAsked())) Act(*action, sink);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SdlController::Tick(InputSink& sink) {
+  if (pads_.empty()) return;
+  const bool paused = sink.PauseAsked();
+  while (const auto action = Repeat(NowUs(), paused)) Act(*action, sink);
 }
 
 }  // namespace zorbik

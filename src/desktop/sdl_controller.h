@@ -1,14 +1,19 @@
 // Game controllers: a pad's buttons and left stick as the keys a player would press. The mapping
 // (PadMapper) is pure, fed with button and axis values and the clock, so it is tested without a
-// device; Controllers opens and closes the pads SDL finds, also those plugged in during play.
+// device; SdlController opens and closes the pads SDL finds, also those plugged in during play,
+// and posts their presses as the PC's key events.
 #pragma once
 
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
+
+#include "desktop/input_devices.h"
+#include "pc/keyboard.h"
 
 namespace zorbik {
 
@@ -30,12 +35,6 @@ struct PadAction {
 // neither chatters nor repeats.
 constexpr int kStickPress = 16000;
 constexpr int kStickRelease = 10000;
-// While a pad is in use (an input within the last kPadInUseUs) SDL is asked for its inputs every
-// kPadPollUs, so a press reaches the game within about a millisecond of a key's time; a pad at
-// rest is asked less often, which costs less, and its first press comes a few ms later.
-constexpr int64_t kPadPollUs = 2000;
-constexpr int64_t kPadRestPollUs = 8000;
-constexpr int64_t kPadInUseUs = 3'000'000;
 // A direction held down repeats as a keyboard's key does: first after the delay, then at the
 // interval. Enough to step through letters at a readable pace.
 constexpr int64_t kPadRepeatDelayUs = 400'000;
@@ -70,38 +69,49 @@ class PadMapper {
   int resumedBy_ = -1;
 };
 
-// The pads that are plugged in, opened as SDL reports them and closed when they go.
-class Controllers {
+// The game controller as an input device: the pads that are plugged in, opened as SDL reports
+// them and closed when they go, their presses posted as the keys they stand for.
+class SdlController : public InputDevice {
  public:
-  Controllers() = default;
-  ~Controllers() { Close(); }
-  Controllers(const Controllers&) = delete;
-  Controllers& operator=(const Controllers&) = delete;
+  SdlController() = default;
+  ~SdlController() override { Close(); }
+  SdlController(const SdlController&) = delete;
+  SdlController& operator=(const SdlController&) = delete;
 
   // Starts SDL's game controller subsystem: the pads already there then arrive as events.
   bool Open();
   void Close();
-  // A controller event: opens, closes, or maps it. Other events give nothing.
-  std::optional<PadAction> Handle(const SDL_Event& e, int64_t nowUs, bool paused);
-  // Repeats of held directions due by nowUs, one at a time.
-  std::optional<PadAction> Tick(int64_t nowUs, bool paused);
-  // Whether a pad is open: SDL must then be asked for its inputs often, as no file descriptor
-  // tells when a pad has something to say.
+  bool Handle(const SDL_Event& e, InputSink& sink) override;
+  // The repeats of held directions that are due.
+  void Tick(InputSink& sink) override;
+  // A pad tells of its inputs on no file descriptor: SDL must ask for them often.
+  bool NeedsPolling() const override { return AnyOpen(); }
+  // The key A types from now on (Enter, or the key the screen waiting for it starts with). Any
+  // thread.
+  void SetAcceptKey(int code) { acceptKey_ = code; }
+
+  // The parts the device is made of, for tests: a controller event opens, closes or maps a pad
+  // (other events give nothing); Repeat gives the held directions' repeats due by nowUs, one at a
+  // time.
+  std::optional<PadAction> Map(const SDL_Event& e, int64_t nowUs, bool paused);
+  std::optional<PadAction> Repeat(int64_t nowUs, bool paused);
   bool AnyOpen() const { return !pads_.empty(); }
   // When the next repeat is due, or -1 when none is.
   int64_t NextRepeatUs() const;
-  // How often SDL must be asked for the pads' inputs at nowUs: often while a pad is in use, less
-  // when all have rested a while; -1 with none open.
-  int64_t PollEveryUs(int64_t nowUs) const;
+  // The key event an action posts, with A typing acceptKey.
+  static KeyEvent KeyOf(PadAction::Key key, int acceptKey);
 
  private:
   struct Pad {
     SDL_GameController* controller = nullptr;
     PadMapper mapper;
   };
+  void Act(const PadAction& action, InputSink& sink) const;
+  static int64_t NowUs();
+
   std::map<SDL_JoystickID, Pad> pads_;
   bool opened_ = false;
-  int64_t lastInputUs_ = -1;  // the last button or axis event of any pad
+  std::atomic<int> acceptKey_{13};
 };
 
 }  // namespace zorbik
