@@ -91,7 +91,7 @@ int WaitForChoice(Game& g) {
         continue;
       }
       if (code == kEnter && picked) {
-        g.LastKey = kChoices[*picked].key;
+        g.LastKey = static_cast<unsigned char>(kChoices[*picked].key);
         return g.LastKey;
       }
       if (IsChoice(g.LastKey)) return g.LastKey;

@@ -23,6 +23,7 @@ namespace {
 
 SDL_Joystick* gPad = nullptr;
 int gPadIndex = -1;
+SDL_JoystickID gPadId = -1;
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "pad: %s\n", line.c_str());
@@ -52,8 +53,8 @@ void Plug() {
   gPad = SDL_JoystickOpen(gPadIndex);
   if (gPad == nullptr) return Say(std::string("error: ") + SDL_GetError());
   // Ready once the game has opened it as a controller of its own.
-  static SDL_JoystickID id = SDL_JoystickInstanceID(gPad);
-  if (!WaitFor([] { return SDL_GameControllerFromInstanceID(id) != nullptr; }, 10000)) {
+  gPadId = SDL_JoystickInstanceID(gPad);
+  if (!WaitFor([] { return SDL_GameControllerFromInstanceID(gPadId) != nullptr; }, 10000)) {
     return Say("error: the game did not open the pad");
   }
   Say("plugged");
