@@ -5,7 +5,8 @@
 # and bench/pad_probe.cpp presses Right and Left, alternately by XTest and by the pad. Xvfb, the
 # game and the probe each get a core of their own; their CPU cost while a pad is plugged in is
 # printed too.
-# Usage: bench/pad_latency.sh [BUILD_DIR] [PRESSES]   (defaults: build, 60 of each kind)
+# Usage: bench/pad_latency.sh [BUILD_DIR] [PRESSES]   (defaults: build, 60 of each kind; then
+# REST_PRESSES, 20 unless given, of each 4 s apart)
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(readlink -f "${1:-$HERE/../build}")
@@ -42,6 +43,16 @@ xdotool windowfocus --sync "$WID"
 say plug
 answered "pad: plugged"
 sleep 3  # the title has risen
+tick=$(getconf CLK_TCK)
+cpu_for() {  # what: the game's CPU over 10 s
+  local before after
+  before=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
+  sleep 10
+  after=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
+  awk -v t=$((after - before)) -v hz="$tick" -v what="$1" \
+    'BEGIN { printf "game CPU %s: %.2f %%\n", what, 100 * t / hz / 10 }'
+}
+cpu_for "at the title, pad plugged in and at rest"
 # A on the title; then the form: name A, speed 10 (Up, Right, Down twice, Enter), sound on, game type 1.
 taps=(a WAIT dpup a dpup dpright dpdown a dpup a dpup a)
 for t in "${taps[@]}"; do
@@ -57,21 +68,18 @@ taskset -c $((CPUS - 3)) "$PROBE" "$WID" pad "$PRESSES" >probe.out
 end=$(date +%s%N)
 after=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
 grep -E '^(key|pad):' probe.out
-tick=$(getconf CLK_TCK)
 awk -v t=$((after - before)) -v hz="$tick" -v ns=$((end - start)) \
   'BEGIN { printf "game CPU while probed: %.1f %%\n", 100 * t / hz / (ns / 1e9) }'
 
-# At rest in play, pad plugged in, no presses: what the looks at the pad cost.
-before=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
-sleep 10
-after=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
-awk -v t=$((after - before)) -v hz="$tick" \
-  'BEGIN { printf "game CPU in play, pad plugged in, no presses: %.2f %%\n", 100 * t / hz / 10 }'
+# The first press after the pad has rested: presses 4 s apart.
+if [ "${REST_PRESSES:-20}" -gt 0 ]; then
+  taskset -c $((CPUS - 3)) "$PROBE" "$WID" pad "${REST_PRESSES:-20}" 4000 >rest.out
+  sed -n 's/^\(key\|pad\):/\1, presses 4 s apart:/p' rest.out
+fi
+# In play, no presses: what the looks at a plugged-in pad cost.
+sleep 4
+cpu_for "in play, pad plugged in and at rest"
 say unplug
 answered "pad: unplugged"
 sleep 1
-before=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
-sleep 10
-after=$(awk '{print $14 + $15}' "/proc/$GAME_PID/stat")
-awk -v t=$((after - before)) -v hz="$tick" \
-  'BEGIN { printf "game CPU in play, no pad, no presses: %.2f %%\n", 100 * t / hz / 10 }'
+cpu_for "in play, no pad"

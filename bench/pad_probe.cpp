@@ -3,7 +3,9 @@
 // press to the first change of the window's pixels on the bottom lane, where only the marker
 // moves. The game must be in play with the marker on the bottom lane; bench/pad_latency.sh gets
 // it there. Prints one line per press and a summary per kind.
-//   zorbik_pad_probe WINDOW_ID DRIVER_FIFO PRESSES
+//   zorbik_pad_probe WINDOW_ID DRIVER_FIFO PRESSES [GAP_MS]
+// GAP_MS: the time between presses (about 200 ms unless given); a gap of seconds times the first
+// press of a pad at rest.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -31,6 +33,7 @@ struct Probe {
   Window window;
   FILE* pad;
   int width = 0, top = 0, rows = 0;
+  int gapMs = 150;
 
   std::vector<char> Grab() const {
     XImage* image = XGetImage(display, window, 0, top, static_cast<unsigned>(width),
@@ -75,7 +78,7 @@ struct Probe {
     Key(XK_Return, true);
     Key(XK_Return, false);
     // Between presses, at a time that does not follow the game's step.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + std::rand() % 50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(gapMs + std::rand() % 50));
     return ms;
   }
 };
@@ -93,8 +96,8 @@ void Summary(const char* kind, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s WINDOW_ID DRIVER_FIFO PRESSES\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s WINDOW_ID DRIVER_FIFO PRESSES [GAP_MS]\n", argv[0]);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
   // Canvas rows 324 to 340 of 350: the bottom lane's blue, below the red the meanies fly in.
   p.top = attributes.height * 324 / 350;
   p.rows = attributes.height * 16 / 350;
+  if (argc == 5) p.gapMs = std::atoi(argv[4]);
   std::srand(1);
   const int presses = std::atoi(argv[3]);
   std::vector<double> keys, pads;

@@ -241,6 +241,26 @@ TEST_F(VirtualPads, APadPluggedInIsOpenedAndItsButtonsAreRead) {
   EXPECT_GE(pads_.NextRepeatUs(), 0);
 }
 
+// SDL is asked for a pad's inputs often while it is in use or a direction is held, less once
+// all have rested, and not at all with no pad.
+TEST_F(VirtualPads, HowOftenThePadsAreLookedAt) {
+  EXPECT_EQ(pads_.PollEveryUsAt(0), 0);
+  const int index = Plug();
+  Pump();
+  EXPECT_EQ(pads_.PollEveryUsAt(0), kPadRestPollUs) << "plugged in, never used";
+  SDL_Joystick* stick = Stick(index);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, kStickRelease - 1);
+  Pump();  // at time 0
+  EXPECT_EQ(pads_.PollEveryUsAt(1000), kPadRestPollUs) << "a stick trembling at rest";
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  Pump();
+  EXPECT_EQ(pads_.PollEveryUsAt(kPadInUseUs - 1), kPadPollUs);
+  EXPECT_EQ(pads_.PollEveryUsAt(kPadInUseUs), kPadRestPollUs);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+  Pump();
+  EXPECT_EQ(pads_.PollEveryUsAt(10 * kPadInUseUs), kPadPollUs) << "a direction held repeats";
+}
+
 // What the machine is asked for: the PC's codes in its key buffer, and the pause.
 class RecordingSink : public InputSink {
  public:
@@ -273,7 +293,7 @@ TEST_F(VirtualPads, PressesReachTheKeyBufferAsTheKeysTheyStandFor) {
     while (SDL_PollEvent(&e) != 0) device.Handle(e, sink);
   };
   deliver();
-  EXPECT_TRUE(device.NeedsPolling());
+  EXPECT_GT(device.PollEveryUs(), 0) << "a pad open is polled";
   SDL_Joystick* stick = Stick(index);
   auto tap = [&](SDL_GameControllerButton b) {
     SDL_JoystickSetVirtualButton(stick, b, 1);

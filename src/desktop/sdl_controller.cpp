@@ -163,12 +163,15 @@ std::optional<PadAction> SdlController::Map(const SDL_Event& e, int64_t nowUs, b
     case SDL_CONTROLLERBUTTONUP: {
       const auto it = pads_.find(e.cbutton.which);
       if (it == pads_.end()) return std::nullopt;
+      lastUseUs_ = nowUs;
       return it->second.mapper.Button(static_cast<SDL_GameControllerButton>(e.cbutton.button),
                                       e.type == SDL_CONTROLLERBUTTONDOWN, nowUs, paused);
     }
     case SDL_CONTROLLERAXISMOTION: {
       const auto it = pads_.find(e.caxis.which);
       if (it == pads_.end()) return std::nullopt;
+      // A stick that trembles at rest is no use.
+      if (std::abs(e.caxis.value) >= kStickRelease) lastUseUs_ = nowUs;
       return it->second.mapper.Axis(static_cast<SDL_GameControllerAxis>(e.caxis.axis),
                                     e.caxis.value, nowUs, paused);
     }
@@ -197,6 +200,12 @@ int64_t SdlController::NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int64_t SdlController::PollEveryUsAt(int64_t nowUs) const {
+  if (pads_.empty()) return 0;
+  const bool inUse = (lastUseUs_ >= 0 && nowUs - lastUseUs_ < kPadInUseUs) || NextRepeatUs() >= 0;
+  return inUse ? kPadPollUs : kPadRestPollUs;
 }
 
 KeyEvent SdlController::KeyOf(Key key, int acceptKey) {

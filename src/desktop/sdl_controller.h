@@ -35,6 +35,14 @@ struct PadAction {
 // neither chatters nor repeats.
 constexpr int kStickPress = 16000;
 constexpr int kStickRelease = 10000;
+// How often SDL is asked for the pads' inputs: while one is in use (pressed, or its stick leant,
+// within the last kPadInUseUs, or a direction held) as often as SDL's own wait would, so a press
+// reaches the game within a millisecond of a key's time; once all have rested, less often, which
+// costs a fifth of the wakes and keeps a plugged-in pad from costing much at the title; the first
+// press after the rest comes up to kPadRestPollUs late.
+constexpr int64_t kPadPollUs = 1000;
+constexpr int64_t kPadRestPollUs = 5000;
+constexpr int64_t kPadInUseUs = 3'000'000;
 // A direction held down repeats as a keyboard's key does: first after the delay, then at the
 // interval. Enough to step through letters at a readable pace.
 constexpr int64_t kPadRepeatDelayUs = 400'000;
@@ -84,8 +92,9 @@ class SdlController : public InputDevice {
   bool Handle(const SDL_Event& e, InputSink& sink) override;
   // The repeats of held directions that are due.
   void Tick(InputSink& sink) override;
-  // A pad tells of its inputs on no file descriptor: SDL must ask for them often.
-  bool NeedsPolling() const override { return AnyOpen(); }
+  // A pad tells of its inputs on no file descriptor: SDL must ask for them, every kPadPollUs
+  // while a pad is in use, every kPadRestPollUs once all have rested; 0 with none open.
+  int64_t PollEveryUs() const override { return PollEveryUsAt(NowUs()); }
   // The key A types from now on (Enter, or the key the screen waiting for it starts with). Any
   // thread.
   void SetAcceptKey(int code) { acceptKey_ = code; }
@@ -98,6 +107,7 @@ class SdlController : public InputDevice {
   bool AnyOpen() const { return !pads_.empty(); }
   // When the next repeat is due, or -1 when none is.
   int64_t NextRepeatUs() const;
+  int64_t PollEveryUsAt(int64_t nowUs) const;
   // The key event an action posts, with A typing acceptKey.
   static KeyEvent KeyOf(PadAction::Key key, int acceptKey);
 
@@ -112,6 +122,7 @@ class SdlController : public InputDevice {
   std::map<SDL_JoystickID, Pad> pads_;
   bool opened_ = false;
   std::atomic<int> acceptKey_{13};
+  int64_t lastUseUs_ = -1;  // the last press, or the stick leant, on any pad
 };
 
 }  // namespace zorbik

@@ -425,14 +425,19 @@ void SdlMachine::EventLoop() {
 }
 
 void SdlMachine::FollowPolling() {
-  const bool polling = std::any_of(devices_.begin(), devices_.end(),
-                                   [](const auto& d) { return d->NeedsPolling(); });
-  if (polling == polling_) return;
-  polling_ = polling;
-  events_->SetPolling(polling);
-  // A poll a millisecond must not come half a refresh late.
+  int64_t every = 0;
+  for (const auto& device : devices_) {
+    const int64_t us = device->PollEveryUs();
+    if (us > 0 && (every == 0 || us < every)) every = us;
+  }
+  if (every == pollEveryUs_) return;
+  const bool slackChanges = (every > 0) != (pollEveryUs_ > 0);
+  pollEveryUs_ = every;
+  events_->SetPolling(every);
+  if (!slackChanges) return;
+  // A poll every few milliseconds must not come half a refresh late.
   const unsigned long slackNs =
-      polling ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
+      every > 0 ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
   prctl(PR_SET_TIMERSLACK, slackNs, 0UL, 0UL, 0UL);
 }
 

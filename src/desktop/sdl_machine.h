@@ -129,8 +129,8 @@ class SdlMachine : public Machine, private InputSink {
   PresentPacer pacer_{16667};
   std::vector<std::unique_ptr<InputDevice>> devices_;
   SdlController* controller_ = nullptr;  // one of devices_
-  bool polling_ = false;
-  bool pauseShown_ = false;  // the window shows the dimmed picture
+  int64_t pollEveryUs_ = 0;              // how often SDL is pumped for the devices' sake; 0 never
+  bool pauseShown_ = false;              // the window shows the dimmed picture
   std::filesystem::path screenshotDir_;
 
   FrameHandover frames_;
