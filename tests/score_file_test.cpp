@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -390,9 +391,14 @@ TEST_P(TemporaryFileTest, SavesKilledAtRandomMomentsLeaveAWholeTableAndNoLitter)
     kills += WIFSIGNALED(status) ? 1 : 0;
     const std::string now = Slurp(kScoreFile);
     ASSERT_TRUE(now == oldFile || now == newFile) << "torn after kill " << round;
+    // At most the killed save's own temporary file, which the next save clears away.
+    int temporary = 0;
     for (const std::string& name : Listing()) {
-      ASSERT_TRUE(name == kScoreFile || name == "zorbik.scr.tmp") << name;
+      const bool own = std::regex_match(name, std::regex(R"(zorbik\.scr\.[0-9]+-[0-9]+\.tmp)"));
+      temporary += own ? 1 : 0;
+      ASSERT_TRUE(name == kScoreFile || own) << name;
     }
+    ASSERT_LE(temporary, 1);
   }
   EXPECT_EQ(kills, 60);
   Save(newTable);
