@@ -279,5 +279,106 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     "exit"}));
 
+// --- A row is one game ------------------------------------------------------------------------
+
+// One game of a run as it stands when the player leaves it: the level reached and the score.
+struct GamePlayed {
+  int16_t level;
+  double score;
+};
+
+// The games of a run, left one after another with ESC and the keys between them; the last is
+// left as `ending` says. The row saved is the best game's score with that same game's level.
+struct OneGameCase {
+  const char* what;
+  std::vector<GamePlayed> games;
+  std::vector<std::string> between;  // ESC, then these keys, after each game but the last
+  std::string ending;                // "N", or "close" (the window, or a stop signal)
+  double score;
+  std::string level;
+};
+
+void PrintTo(const OneGameCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ARowIsOneGame : public ::testing::TestWithParam<OneGameCase> {};
+
+TEST_P(ARowIsOneGame, TheBestGamesScoreGoesWithThatGamesLevel) {
+  const OneGameCase& c = GetParam();
+  Program p;
+  p.machine.menuKeys = kSignIn;
+  std::size_t played = 0;  // games whose state has been reached
+  bool last = false;
+  p.machine.duringPlay = [&](ClosingMachine& m, const Game&) {
+    if (played >= c.games.size()) return;
+    // The game reaches its level and its score, as captures and level ends would bring it.
+    Game& g = p.game;
+    const GamePlayed& now = c.games[played];
+    g.Level = now.level;
+    g.LevelText = std::to_string(now.level);
+    g.Score = now.score;
+    if (g.Score > g.HighScore) g.HighScore = g.Score;
+    const std::size_t index = played++;
+    if (index + 1 < c.games.size()) {
+      m.Type({27});
+      m.TypeText(c.between[index]);
+    } else if (c.ending == "N") {
+      m.Type({27});
+      m.TypeText("N");
+    } else {
+      last = true;
+    }
+  };
+  p.machine.closeWhen = [&](const ClosingMachine&, const Game& g) {
+    return last && g.surface.GraphicsShown();
+  };
+  EXPECT_EQ(p.Run(), "exit");
+  ASSERT_EQ(played, c.games.size());
+  const std::vector<Row> rows = Rows(FileText(kScoreFile));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].name, "CLOSER");
+  EXPECT_EQ(rows[0].score, ScoreFileForm(c.score));
+  EXPECT_EQ(rows[0].level, c.level);
+  int entries = 0;
+  for (const Row& row : rows) entries += row.name == "CLOSER" ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+}
+
+const std::string kChangeAnswers = "10\rN\r1\r";  // the change form: speed, sound, game type
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ARowIsOneGame,
+    ::testing::Values(
+        OneGameCase{"one game, N", {{2, 1850}}, {}, "N", 1850, "2"},
+        OneGameCase{"one game, closed", {{3, 1850}}, {}, "close", 1850, "3"},
+        OneGameCase{"Y, a lower game, N", {{2, 1850}, {1, 400}}, {"Y"}, "N", 1850, "2"},
+        OneGameCase{"Y, closed in level 1", {{2, 1850}, {1, 0}}, {"Y"}, "close", 1850, "2"},
+        OneGameCase{"R, closed in level 1",
+                    {{2, 1850}, {1, 20}},
+                    {"R" + kChangeAnswers},
+                    "close",
+                    1850,
+                    "2"},
+        OneGameCase{"Y, a better game, N", {{2, 1850}, {3, 2500}}, {"Y"}, "N", 2500, "3"},
+        OneGameCase{"Y, a game as good at a higher level, closed",
+                    {{2, 1850}, {5, 1850}},
+                    {"Y"},
+                    "close",
+                    1850,
+                    "2"},
+        OneGameCase{"the best game in the middle, then R and a lower game, closed",
+                    {{2, 1850}, {4, 3000}, {1, 100}},
+                    {"Y", "R" + kChangeAnswers},
+                    "close",
+                    3000,
+                    "4"},
+        OneGameCase{"S looked at between, Y, a lower game, N",
+                    {{2, 1850}, {1, 90}},
+                    {"SxY"},
+                    "N",
+                    1850,
+                    "2"}));
+
 }  // namespace
 }  // namespace zorbik

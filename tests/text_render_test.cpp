@@ -92,8 +92,8 @@ TEST_F(TextRenderTest, ACharacterIsDrawnInItsColours) {
 TEST_F(TextRenderTest, TheBlankCodesOfThePcShowOnlyTheirBackground) {
   const uint8_t blanks[] = {0, 32, 255};
   for (int i = 0; i < 3; ++i) SetCell(10 + i, 5, blanks[i], 0x4F);  // white on red
-  SetCell(20, 5, 1, 0x4F);    // the smiling face
-  SetCell(21, 5, 254, 0x4F);  // the small square
+  SetCell(20, 5, 1, 0x4F);                                          // the smiling face
+  SetCell(21, 5, 254, 0x4F);                                        // the small square
   RenderTextFrame(frame, true, true, out);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(static_cast<int>(blanks[i]));

@@ -85,11 +85,12 @@ void EnterResult(Game& g) {
 
 // The player learns on the menu that the result is not kept; a key closes the box.
 void ShowSaveFailure(Game& g, const std::string& reason) {
-  constexpr int kLeft = 120, kTop = 118, kRight = 530, kBottom = 178;
-  MessageBox(g, kLeft, kTop, kRight, kBottom, Blue);
+  // Below the panel, where it hides none of the menu.
+  constexpr int kLeft = 120, kTop = 264, kRight = 530, kBottom = 324;
+  MessageBox(g, kLeft, kTop, kRight, kBottom, Red);
   ShadowText(g, kLeft + 10, kTop + 10, Yellow, FontBitmap, 1, kSaveFailedText);
   ShadowText(g, kLeft + 10, kTop + 22, Yellow, FontBitmap, 1, reason);
-  CloseMessageBox(g, "Press Any Key", kLeft + 150, kTop + 44, kLeft, kTop);
+  CloseMessageBox(g, "Press Any Key", kLeft + 153, kTop + 44, kLeft, kTop);
 }
 
 // A new game with the options in force: level 1, at least six lives, the speed as signed in.
