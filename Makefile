@@ -3,7 +3,7 @@
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev zlib1g-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             hershey-fonts-data console-setup-linux xfonts-terminus-dos \
-            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
+            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy strace \
             dpkg-dev lintian desktop-file-utils appstream man-db \
             clang libclang-rt-14-dev
 JOBS := $(shell nproc 2>/dev/null || echo 2)
