@@ -380,5 +380,85 @@ INSTANTIATE_TEST_SUITE_P(
                     1850,
                     "2"}));
 
+// --- A failed save is no success -----------------------------------------------------------------
+
+// The run ends as the case says with no table that can be written (a folder stands in the
+// score file's place): the player is told, the run's exit code is 1 and stderr says why.
+struct FailedSaveCase {
+  const char* what;
+  std::string menuKeys;  // after ESC in play
+  bool closeOnMenu;
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class AFailedSave : public ::testing::TestWithParam<FailedSaveCase> {};
+
+TEST_P(AFailedSave, EndsTheRunWithCode1AndTheReason) {
+  const FailedSaveCase& c = GetParam();
+  Program p;
+  std::filesystem::remove(kScoreFile);
+  std::filesystem::create_directory(kScoreFile);
+  p.machine.menuKeys = kSignIn;
+  bool escaped = false, boxSeen = false;
+  CutUp cut;
+  p.machine.duringPlay = [&](ClosingMachine& m, const Game& g) {
+    if (g.HighScore == 0) {
+      cut(m, g);
+    } else if (!escaped && g.TrailSteps == 0) {
+      escaped = true;
+      m.Type({27});
+      m.TypeText(c.menuKeys);
+    }
+  };
+  p.machine.closeWhen = [&](const ClosingMachine& m, const Game& g) {
+    // A message box is open on the menu.
+    if (g.surface.GraphicsShown() && !g.SavedBox.empty()) boxSeen = true;
+    return c.closeOnMenu && escaped && m.KeysDone() && g.LastKey == 27;
+  };
+  testing::internal::CaptureStderr();
+  const std::string ending = p.Run();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(escaped) << "the cut scored";
+  EXPECT_EQ(ending, "exit 1") << c.what;
+  EXPECT_EQ(said, "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_EQ(p.game.SaveFailure, "zorbik.scr is a folder");
+  EXPECT_TRUE(std::filesystem::is_directory(kScoreFile));
+  EXPECT_EQ(boxSeen, !c.closeOnMenu) << "the box is shown after N, not to a closed window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AFailedSave,
+                         ::testing::Values(FailedSaveCase{"N, and a key closes the box", "Nx",
+                                                          false},
+                                           FailedSaveCase{"closed on the menu", "", true}));
+
+// F1 on the score screen with no table that can be written: a box on the panel says why, a
+// key closes it, and the run that then leaves from the title ends with code 1.
+TEST(AFailedReset, IsToldOnTheScoreScreen) {
+  Program p;
+  std::filesystem::remove(kScoreFile);
+  std::filesystem::create_directory(kScoreFile);
+  std::string said;
+  bool boxSeen = false;
+  p.machine.menuKeys = std::string("S") + '\0' + char(59) + "x" + char(27);
+  p.machine.closeWhen = [&](const ClosingMachine&, const Game& g) {
+    if (ScreenHolds(g, "The high scores could not be saved:") &&
+        ScreenHolds(g, "zorbik.scr is a folder") && ScreenHolds(g, "Press Any Key")) {
+      boxSeen = true;
+    }
+    return false;
+  };
+  testing::internal::CaptureStderr();
+  int code = -1;
+  EXPECT_NO_THROW(code = RunProgram(p.game));
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(said, "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_EQ(p.game.SaveFailure, "zorbik.scr is a folder");
+}
+
 }  // namespace
 }  // namespace zorbik
