@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/lost_display.h"
+
 namespace zorbik {
 namespace {
 
@@ -55,6 +57,12 @@ constexpr int64_t kPumpPaceForUs = 1'000'000;
 // frame per refresh anyway, and play makes hundreds of such calls a second. Longer blocks
 // always publish first, so the picture never stands still behind the game.
 constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
+// Once the game has saved on its way out, closing the window may wait this long at most for a
+// display server that no longer answers.
+constexpr int kCloseDeadlineMs = 2000;
+// A lost display waits this long at most for the game's save (which waits up to 5 s for the
+// score file's lock) before the process ends.
+constexpr int64_t kLostDisplaySaveUs = 10'000'000;
 
 std::atomic<int> gStopSignal{0};
 // The display thread's wake, written by the signal handler so that a waiting display thread
@@ -122,6 +130,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal the game was started from closed
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!options.window) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -129,6 +138,7 @@ SdlMachine::SdlMachine(SdlOptions options)
   // take itself, and puts it back when it closes the display, where such an error shows.
   if (gPreviousXErrorHandler == nullptr) gPreviousXErrorHandler = XSetErrorHandler(OnXError);
 #endif
+  WatchForLostDisplay([this] { LoseDisplay(); });
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
                                   .height = options.windowHeight,
                                   .presenter = options.presenter})) {
@@ -152,6 +162,19 @@ SdlMachine::SdlMachine(SdlOptions options)
 
 SdlMachine::~SdlMachine() {
   CloseAll();
+  DisarmExitDeadline();
+}
+
+void SdlMachine::LoseDisplay() {
+  // Inside the Xlib call on the display thread that met the break: the game thread saves the run
+  // as N does, and the process ends here, with no more word to the dead connection.
+  std::fputs("zorbik: the connection to the display was lost\n", stderr);
+  quitCode_ = 1;
+  RequestQuit();
+  std::unique_lock lock(mutex_);
+  finishedCv_.wait_for(lock, std::chrono::microseconds(kLostDisplaySaveUs),
+                       [this] { return gameFinished_.load(); });
+  EndProcess(1);
 }
 
 void SdlMachine::CloseAll() {
@@ -165,6 +188,7 @@ void SdlMachine::CloseAll() {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
     gSignalWakeFd.store(-1);
     close(wakeFd_);
@@ -188,9 +212,9 @@ int64_t SdlMachine::MonotonicMicros() {
 
 void SdlMachine::ThrowIfQuitting() {
   if (StopSignalled()) RequestQuit();
-  if (quitting_) throw ProgramExit{0};
+  if (quitting_) throw ProgramExit{quitCode_.load()};
   std::unique_lock lock(mutex_);
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
   HoldWhilePaused(lock);
 }
 
@@ -214,7 +238,7 @@ void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
   gamePaused_ = false;
   speaker_.SetSilent(false);
   WakeDisplay();
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::RequestPause() {
@@ -318,7 +342,7 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
     }
     if (!quit_) HoldWhilePaused(lock);
   }
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::Wait(int ms) {
@@ -378,7 +402,7 @@ int SdlMachine::ReadKeyCode() {
         lock.lock();
       }
     }
-    if (quit_) throw ProgramExit{0};
+    if (quit_) throw ProgramExit{quitCode_.load()};
     if (!pauseRequested_) break;
     HoldWhilePaused(lock);
   }
@@ -437,6 +461,7 @@ int SdlMachine::Run(const std::function<int()>& game) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
   std::thread gameThread([&] {
     try {
@@ -446,6 +471,8 @@ int SdlMachine::Run(const std::function<int()>& game) {
     } catch (...) {
       failure = std::current_exception();
     }
+    // Saved: a display that no longer answers must not keep a stopped game from leaving.
+    if (StopSignalled()) ArmExitDeadline(result, kCloseDeadlineMs);
     {
       std::lock_guard lock(mutex_);
       gameFinished_ = true;

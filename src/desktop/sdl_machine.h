@@ -83,6 +83,8 @@ class SdlMachine : public Machine {
 
   void CloseAll();
   static int WatchForQuit(void* user, SDL_Event* e);
+  // The X connection broke: the game saves and the process ends with code 1. Never returns.
+  [[noreturn]] void LoseDisplay();
 
   // Game thread.
   // Publishes the screen before a block of blockUs (-1: until something happens).
@@ -164,8 +166,9 @@ class SdlMachine : public Machine {
   std::deque<Key> keys_;
   bool halfRead_ = false;  // the 0 of the front extended key has been read
   bool quit_ = false;
-  std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
-  std::atomic<bool> gameFinished_{false};
+  std::atomic<bool> quitting_{false};     // quit_, for a look without the lock
+  std::atomic<bool> gameFinished_{true};  // true while no game runs
+  std::atomic<int> quitCode_{0};          // the code of the ProgramExit a quit raises
   std::condition_variable finishedCv_;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
 
