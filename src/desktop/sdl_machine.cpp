@@ -676,7 +676,8 @@ void SdlMachine::HandleEvent(const SDL_Event& e) {
         TakeFrame();
         bool blink = true, cursor = true;
         PhasesAt(MonotonicMicros(), blink, cursor);
-        window_.SaveScreenshot(*front_, blink, cursor);
+        // A failed picture says so with a short low tone (and a line on stderr).
+        if (!window_.SaveScreenshot(*front_, blink, cursor)) speaker_.Alert(MonotonicMicros());
         dirty_ = true;
       } else if (k.count == 1) {
         PushKey(k.codes[0], false);

@@ -24,6 +24,9 @@ class SquareWaveSynth {
   void SetTone(int64_t atUs, int hz);
   // Fills one device buffer requested at game time nowUs. Called from the audio thread.
   void Fill(int16_t* out, int count, int64_t nowUs);
+  // A tone of hz for lengthUs from atUs, in place of the game's tone meanwhile, which sounds on
+  // after it. Called from the display thread.
+  void Alert(int64_t atUs, int64_t lengthUs, int hz);
 
  private:
   std::mutex mutex_;
@@ -32,6 +35,8 @@ class SquareWaveSynth {
   double nextSampleUs_ = 0;  // game time that the next sample plays
   int hz_ = 0;
   double phase_ = 0;  // 0 to 1 through one period
+  int64_t alertFromUs_ = 0, alertUntilUs_ = 0;
+  int alertHz_ = 0;
 };
 
 class SdlSpeaker {
@@ -52,6 +57,14 @@ class SdlSpeaker {
   // Silent through a pause; the synth's timeline stands still with the game's clock and takes
   // the tone up where it left it.
   void SetSilent(bool silent) { silent_ = silent; }
+
+  // The short tone that tells of a failure (a screenshot not saved), at game time atUs.
+  void Alert(int64_t atUs) {
+    const State s = state_;
+    if (s == State::Open || s == State::Opening) synth_.Alert(atUs, kAlertUs, kAlertHz);
+  }
+  static constexpr int64_t kAlertUs = 150'000;
+  static constexpr int kAlertHz = 220;
 
   // hz 0 is silence. From the game thread.
   void SetTone(int64_t atUs, int hz) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "desktop/png_file.h"
 #include "desktop/sdl_icon.h"
+#include "pc/files.h"
 #include "pc/palette.h"
 #include "pc/pause_overlay.h"
 
@@ -603,7 +605,7 @@ bool SdlWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& heigh
                            SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
 }
 
-void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
+bool SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
   // The canvas as shown: its 640x350 pixels in the palette's colours, the 4:3 stretch left to
   // the viewer, so each pixel of the game is one pixel of the file.
   const auto shown = std::make_unique<Raster>();
@@ -615,9 +617,15 @@ void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
     rgb[i * 3 + 1] = c.g;
     rgb[i * 3 + 2] = c.b;
   }
-  const std::filesystem::path dir =
-      screenshotDir_.empty() ? std::filesystem::current_path() : screenshotDir_;
-  WritePng(dir / NextScreenshotName(dir), kSurfaceWidth, kSurfaceHeight, rgb);
+  // "." rather than the current path by name: a folder removed under the game has none.
+  const std::filesystem::path dir = screenshotDir_.empty() ? "." : screenshotDir_;
+  const std::string name = NextScreenshotName(dir);
+  errno = 0;
+  if (WritePng(dir / name, kSurfaceWidth, kSurfaceHeight, rgb)) return true;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "zorbik: the screenshot could not be saved: %s\n",
+               FailureReason({WriteFailure::Kind::kSystem, error}, name).c_str());
+  return false;
 }
 
 }  // namespace zorbik

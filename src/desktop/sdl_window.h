@@ -89,7 +89,8 @@ class SdlWindow {
   }
   void ToggleFullscreen();
   // F12: the canvas as shown, as the next zorbik-NNNN.png in the screenshot folder.
-  void SaveScreenshot(const Frame& frame, bool blink, bool cursor);
+  // False, with the reason on stderr, when the picture could not be saved.
+  bool SaveScreenshot(const Frame& frame, bool blink, bool cursor);
   // Where F12 saves; the current directory when empty.
   void SetScreenshotDir(std::filesystem::path dir) { screenshotDir_ = std::move(dir); }
   // The window's pixels as shown (0xRRGGBB); false without a window.

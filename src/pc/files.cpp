@@ -361,6 +361,8 @@ std::string FailureReason(const WriteFailure& failure, std::string_view name) {
       return "the disk failed to write it";
     case EFBIG:
       return "the file would be too large";
+    case ENOENT:
+      return "the folder is gone";
     case ELOOP:
       return file + " is a loop of links";
     case EACCES:
