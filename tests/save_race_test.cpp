@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,7 +56,12 @@ std::vector<std::string> GameCommand(int fsyncDelayUs, const std::string& name, 
                                      int level) {
   std::vector<std::string> args;
   if (fsyncDelayUs > 0) {
-    args = {"strace",
+    // The leak checker of a sanitized build cannot work under a tracer.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    args = {"env",
+            "ASAN_OPTIONS=" + options,
+            "strace",
             "-f",
             "-qq",
             "-o",

@@ -18,7 +18,6 @@
 #include <functional>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -75,6 +74,23 @@ long long BytesRead() {
 
 std::string RowText(const HighScoreEntry& row) {
   return row.Name + "\r\n" + ScoreFileForm(row.Score) + "\r\n" + std::to_string(row.Level) + "\r\n";
+}
+
+// "zorbik.scr.<digits>-<digits>.tmp": the name a save gives its temporary file.
+bool IsSavesOwnTemporaryName(const std::string& name) {
+  const std::string prefix = "zorbik.scr.", suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return false;
+  }
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dash != std::string::npos && digits(middle.substr(0, dash)) &&
+         digits(middle.substr(dash + 1));
 }
 
 using Table = std::array<HighScoreEntry, 7>;
@@ -550,7 +566,7 @@ TEST_P(TemporaryFileTest, SavesKilledAtRandomMomentsLeaveAWholeTableAndNoLitter)
     // At most the killed save's own temporary file, which the next save clears away.
     int temporary = 0;
     for (const std::string& name : Listing()) {
-      const bool own = std::regex_match(name, std::regex(R"(zorbik\.scr\.[0-9]+-[0-9]+\.tmp)"));
+      const bool own = IsSavesOwnTemporaryName(name);
       temporary += own ? 1 : 0;
       ASSERT_TRUE(name == kScoreFile || own) << name;
     }
