@@ -1,33 +1,47 @@
-# Entry points: `make play` builds the game and starts it, `make test` builds and runs every test,
-# `make deb` builds the Debian package zorbik_*.deb here.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev zlib1g-dev libpng-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev \
-            hershey-fonts-data console-setup-linux xfonts-terminus-dos \
-            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy strace \
-            dpkg-dev lintian desktop-file-utils appstream man-db \
-            clang libclang-rt-14-dev
+# Entry points: `make play` builds the game and starts it, `make check` builds and runs the unit
+# and headless tests (the quick loop while editing), `make test` builds and runs every test and
+# check, `make deb` builds the Debian package zorbik_*.deb here. The builds are the presets of
+# CMakePresets.json: release (build/), asan (build-asan/), fuzz (build-fuzz/), deb (build-deb/).
+#
+# What building and running the game needs; `make play` installs only these.
+PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev \
+                 zlib1g-dev libpng-dev hershey-fonts-data console-setup-linux xfonts-terminus-dos
+# The Debian package: dpkg-buildflags and dpkg-shlibdeps, then lintian's look at it.
+DEB_PACKAGES := dpkg-dev lintian
+# The tests, the benchmarks and the checks, installed by `make test` (and check, bench, ...).
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+                 xvfb xauth xdotool x11-utils imagemagick sox python3-numpy strace \
+                 desktop-file-utils appstream man-db \
+                 clang libclang-rt-14-dev clang-format-14 clang-tidy-14 $(DEB_PACKAGES)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 # How long `make fuzz` runs each fuzz target; `make test` gives each 30 s.
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := score_file signin
 
-.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench peers format soak
+.PHONY: play check test lint format-check tidy deb deps deps-play deps-deb configure configure-play \
+        build build-asan build-fuzz fuzz bench peers format soak
 
 # The game alone: the tests and benchmarks are built by `make test`.
-play: configure
+play: configure-play
 	cmake --build build -j$(JOBS) --target zorbik
 	./build/zorbik
 
-test: build build-asan build-fuzz
-	cd build && ctest --output-on-failure -j$(JOBS) -LE e2e
-	cd build-asan && ctest --output-on-failure -j$(JOBS) -LE e2e
-	cd build && ctest --output-on-failure -L e2e
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+# The quick loop while editing: the release build's unit and headless tests, no end-to-end tests.
+check: build
+	ctest --preset release -j$(JOBS)
 
-deps:
+test: format-check build build-asan build-fuzz
+	ctest --preset release -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
+	ctest --preset e2e
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	$(MAKE) --no-print-directory tidy
+
+# Installs those of the packages given that are missing (apt-get, as root or through sudo).
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -36,16 +50,30 @@ deps:
 	  $$sudo apt-get update && \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
+
+deps-play:
+	$(call install_missing,$(PLAY_PACKAGES))
+
+deps-deb:
+	$(call install_missing,$(PLAY_PACKAGES) $(DEB_PACKAGES))
+
+deps:
+	$(call install_missing,$(PLAY_PACKAGES) $(TEST_PACKAGES))
+
+# Without GoogleTest (as after `make play` alone) the tests are left out; with ON they are required.
+configure-play: deps-play
+	cmake --preset release -DZORBIK_WERROR=$(WERROR)
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR)
+	cmake --preset release -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=ON
 
 build: configure
-	cmake --build build -j$(JOBS)
+	cmake --build --preset release -j$(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_SANITIZE=ON -DZORBIK_WERROR=$(WERROR)
-	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik zorbik_soak
+	cmake --preset asan -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=ON
+	cmake --build --preset asan -j$(JOBS)
 
 # An hour of virtual time for each seed, with random keys and a cutting player.
 SOAK_SEEDS ?= 1 2 3 4
@@ -54,7 +82,7 @@ soak: build
 
 # The fuzz targets need clang's libFuzzer; new finds go to build-fuzz/corpus, crashes beside it.
 build-fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_FUZZ=ON
+	cmake --preset fuzz
 	cmake --build build-fuzz -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz: build-fuzz
@@ -67,12 +95,11 @@ fuzz: build-fuzz
 
 # A build of its own, installed under /usr, with Debian's hardening flags; only what the package
 # holds is built. lintian's findings are shown, not fatal here (the package test fails on errors).
-deb: deps
-	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR) \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+deb: deps-deb
+	cmake --preset deb -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build build-deb -j$(JOBS) --target zorbik zorbik_docs
+	cmake --build --preset deb -j$(JOBS)
 	rm -f build-deb/zorbik_*.deb
 	cd build-deb && cpack
 	cp build-deb/zorbik_*.deb .
@@ -85,5 +112,24 @@ bench: build
 peers: build
 	bash bench/peers.sh build
 
+# The source as clang-format 14 lays it out, and clang-tidy's bug-finding checks (.clang-tidy) over
+# src/, run on the release build's compile_commands.json.
+lint: format-check tidy
+
+# The C++ files under version control (every such file under src, tests, bench and tools when this
+# is no git clone).
+CXX_FILES := { git ls-files -z '*.cpp' '*.h' 2>/dev/null || \
+               find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0; }
+
 format:
-	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(CXX_FILES) | xargs -0 clang-format-14 -i
+
+format-check: deps
+	$(CXX_FILES) | xargs -0 clang-format-14 --dry-run -Werror
+
+# The compiler's warnings are GCC's to give (the build has them): clang's own, and GCC's options
+# it does not know, are no errors here.
+tidy: build
+	run-clang-tidy-14 -p build -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-14 \
+	  -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
+	  -header-filter='$(CURDIR)/src/' '$(CURDIR)/src/'

@@ -7,31 +7,6 @@
 namespace zorbik {
 namespace {
 
-KeyDownCodes Character(int code) {
-  KeyDownCodes k;
-  k.count = 1;
-  k.codes[0] = code;
-  return k;
-}
-
-KeyDownCodes Scan(int scanCode) {
-  KeyDownCodes k;
-  k.count = 2;
-  k.codes[0] = 0;
-  k.codes[1] = scanCode;
-  return k;
-}
-
-KeyDownCodes WindowKey(KeyDownCodes::Window w) {
-  KeyDownCodes k;
-  k.window = w;
-  return k;
-}
-
-// PC scan codes of the letters A to Z.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The letter a key stands for: its keycode on Latin layouts, else the key's US position.
 int LetterOf(SDL_Keycode key, SDL_Scancode scancode) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a);
@@ -39,103 +14,77 @@ int LetterOf(SDL_Keycode key, SDL_Scancode scancode) {
   return -1;
 }
 
-int DigitOf(SDL_Keycode key) {
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int>(key - SDLK_0);
-  return -1;
+KeyName Offset(KeyName first, int by) {
+  return static_cast<KeyName>(static_cast<int>(first) + by);
 }
 
-// A key without a character: the code the PC's keyboard BIOS gave for it alone and with Shift,
-// Ctrl or Alt held (0 where it gave none). Shift leaves the cursor block's codes as they are.
-struct NamedKey {
-  int plain, shift, ctrl, alt;
-};
+KeyName KeypadKeyOf(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_KP_0:
+      return KeyName::Keypad0;
+    case SDL_SCANCODE_KP_PERIOD:
+      return KeyName::KeypadPeriod;
+    case SDL_SCANCODE_KP_ENTER:
+      return KeyName::KeypadEnter;
+    default:
+      // SDL numbers the keypad's digits from 1 to 9, then 0.
+      if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
+        return Offset(KeyName::Keypad1, scancode - SDL_SCANCODE_KP_1);
+      }
+      return KeyName::Other;
+  }
+}
 
-constexpr NamedKey kUp{72, 72, 141, 152};
-constexpr NamedKey kDown{80, 80, 145, 160};
-constexpr NamedKey kLeft{75, 75, 115, 155};
-constexpr NamedKey kRight{77, 77, 116, 157};
-constexpr NamedKey kHome{71, 71, 119, 151};
-constexpr NamedKey kEnd{79, 79, 117, 159};
-constexpr NamedKey kPageUp{73, 73, 132, 153};
-constexpr NamedKey kPageDown{81, 81, 118, 161};
-constexpr NamedKey kInsert{82, 82, 146, 162};
-constexpr NamedKey kDelete{83, 83, 147, 163};
-// Keypad 5 with Num Lock off gives nothing alone; with Ctrl it has a code of its own.
-constexpr NamedKey kKeypadCentre{0, 0, 143, 0};
-constexpr NamedKey kF11{133, 135, 137, 139};
-
-const NamedKey* NamedKeyOf(SDL_Keycode key) {
-  // F1 to F10.
-  static constexpr NamedKey kFunctionKeys[10] = {
-      {59, 84, 94, 104},  {60, 85, 95, 105}, {61, 86, 96, 106},  {62, 87, 97, 107},
-      {63, 88, 98, 108},  {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111},
-      {67, 92, 102, 112}, {68, 93, 103, 113}};
+KeyName KeyNameOf(SDL_Keycode key, SDL_Scancode scancode) {
+  // The keypad by position: what its keys type follows Num Lock, not the keycode.
+  if (const KeyName keypad = KeypadKeyOf(scancode); keypad != KeyName::Other) return keypad;
   switch (key) {
     case SDLK_UP:
-      return &kUp;
+      return KeyName::Up;
     case SDLK_DOWN:
-      return &kDown;
+      return KeyName::Down;
     case SDLK_LEFT:
-      return &kLeft;
+      return KeyName::Left;
     case SDLK_RIGHT:
-      return &kRight;
+      return KeyName::Right;
     case SDLK_HOME:
-      return &kHome;
+      return KeyName::Home;
     case SDLK_END:
-      return &kEnd;
+      return KeyName::End;
     case SDLK_PAGEUP:
-      return &kPageUp;
+      return KeyName::PageUp;
     case SDLK_PAGEDOWN:
-      return &kPageDown;
+      return KeyName::PageDown;
     case SDLK_INSERT:
-      return &kInsert;
+      return KeyName::Insert;
     case SDLK_DELETE:
-      return &kDelete;
+      return KeyName::Delete;
     case SDLK_F11:
-      return &kF11;
+      return KeyName::F11;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyName::Enter;
+    case SDLK_BACKSPACE:
+      return KeyName::Backspace;
+    case SDLK_TAB:
+      return KeyName::Tab;
+    case SDLK_ESCAPE:
+      return KeyName::Escape;
     default:
-      if (key >= SDLK_F1 && key <= SDLK_F10) return &kFunctionKeys[key - SDLK_F1];
-      return nullptr;
+      break;
   }
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return Offset(KeyName::F1, static_cast<int>(key - SDLK_F1));
+  if (key >= SDLK_0 && key <= SDLK_9)
+    return Offset(KeyName::Digit0, static_cast<int>(key - SDLK_0));
+  if (const int letter = LetterOf(key, scancode); letter >= 0) return Offset(KeyName::A, letter);
+  return KeyName::Other;
 }
 
-// The keypad's keys as the cursor block they double for with Num Lock off.
-const NamedKey* KeypadKeyOf(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_KP_7:
-      return &kHome;
-    case SDL_SCANCODE_KP_8:
-      return &kUp;
-    case SDL_SCANCODE_KP_9:
-      return &kPageUp;
-    case SDL_SCANCODE_KP_4:
-      return &kLeft;
-    case SDL_SCANCODE_KP_5:
-      return &kKeypadCentre;
-    case SDL_SCANCODE_KP_6:
-      return &kRight;
-    case SDL_SCANCODE_KP_1:
-      return &kEnd;
-    case SDL_SCANCODE_KP_2:
-      return &kDown;
-    case SDL_SCANCODE_KP_3:
-      return &kPageDown;
-    case SDL_SCANCODE_KP_0:
-      return &kInsert;
-    case SDL_SCANCODE_KP_PERIOD:
-      return &kDelete;
-    default:
-      return nullptr;
-  }
-}
-
-// The BIOS looked at Alt first, then Ctrl, then Shift.
-int CodeWith(const NamedKey& k, bool alt, bool ctrl, bool shift) {
-  return alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
-}
-
-KeyDownCodes ScanOrNothing(int code) {
-  return code == 0 ? KeyDownCodes{} : Scan(code);
+KeyDownCodes WindowKey(KeyDownCodes::Window w) {
+  KeyDownCodes k;
+  k.window = w;
+  return k;
 }
 
 // Code page 437 from Unicode, built once from the C library's own conversion table.
@@ -188,62 +137,35 @@ char32_t NextUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
+KeyEvent KeyEventOf(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod) {
+  KeyEvent e;
+  e.key = KeyNameOf(key, scancode);
+  if ((mod & KMOD_SHIFT) != 0) e.modifiers |= kShift;
+  if ((mod & KMOD_CTRL) != 0) e.modifiers |= kCtrl;
+  if ((mod & KMOD_LALT) != 0) e.modifiers |= kAlt;
+  if ((mod & KMOD_RALT) != 0) e.modifiers |= kAltGr;
+  if ((mod & KMOD_NUM) != 0) e.modifiers |= kNumLock;
+  return e;
+}
+
 KeyDownCodes MapKeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod) {
   using W = KeyDownCodes::Window;
   if (key == SDLK_F12) return WindowKey(W::SaveScreenshot);
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
     return WindowKey(W::ToggleFullscreen);
   }
-
-  // Right Alt is AltGr on most layouts: it types characters, so only left Alt makes combinations.
-  const bool alt = (mod & KMOD_LALT) != 0;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  const bool numLock = (mod & KMOD_NUM) != 0;
-
-  // Keypad digits type their characters (through text input) when Num Lock is on; Shift turns
-  // them back into cursor keys, as it did on the PC, and Ctrl gives their cursor block's Ctrl
-  // codes whatever Num Lock says. (With Alt the PC took keypad digits as a character's number;
-  // we compose none, and Alt there is passed over.)
-  if (const NamedKey* keypad = KeypadKeyOf(scancode)) {
-    if (ctrl && !alt) return ScanOrNothing(keypad->ctrl);
-    if (numLock != shift) return {};
-    return ScanOrNothing(keypad->plain);
-  }
-
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Character(13);
-    case SDLK_BACKSPACE:
-      return Character(8);
-    case SDLK_TAB:
-      return shift ? Scan(15) : Character(9);
-    case SDLK_ESCAPE:
-      return Character(27);
-    default:
-      break;
-  }
-  // These keys type nothing, so either Alt is Alt for them.
-  if (const NamedKey* named = NamedKeyOf(key)) {
-    return ScanOrNothing(CodeWith(*named, (mod & KMOD_ALT) != 0, ctrl, shift));
-  }
-
-  if (alt) {
-    if (const int letter = LetterOf(key, scancode); letter >= 0) {
-      return Scan(kLetterScan[letter]);
-    }
-    // Alt with the digit row: 120 for 1 up to 129 for 0.
-    if (const int digit = DigitOf(key); digit >= 0) {
-      return Scan(digit == 0 ? 129 : 119 + digit);
+  KeyDownCodes k;
+  k.event = KeyEventOf(key, scancode, mod);
+  if (const std::optional<BufferedKey> b = BufferedKeyOf(k.event)) {
+    if (b->extended) {
+      k.count = 2;
+      k.codes[1] = b->code;
+    } else {
+      k.count = 1;
+      k.codes[0] = b->code;
     }
   }
-  if (ctrl && !(mod & KMOD_RALT)) {
-    if (const int letter = LetterOf(key, scancode); letter >= 0) {
-      return Character(letter + 1);
-    }
-  }
-  return {};
+  return k;
 }
 
 int Cp437FromUnicode(char32_t c) {

@@ -1,5 +1,5 @@
-// From SDL keyboard events to the codes of a PC keyboard buffer. Pure functions and one small
-// translator, so the whole mapping can be tested without a window.
+// From SDL keyboard events to the PC's key events. Pure functions and one small translator, so
+// the whole mapping can be tested without a window.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "pc/keyboard.h"
 
 namespace zorbik {
 
@@ -17,10 +19,14 @@ struct KeyDownCodes {
   int count = 0;
   int codes[2] = {0, 0};
   Window window = Window::None;
+  KeyEvent event;  // what goes to the key buffer when count > 0
 };
 
-// A key-down. mod holds SDL's modifier state, Num Lock (KMOD_NUM) included. Keys that type a
-// character give nothing here; their code comes from text input.
+// The PC key and modifiers of an SDL key-down. mod holds SDL's modifier state, Num Lock
+// (KMOD_NUM) included. It carries no character: those come from text input.
+KeyEvent KeyEventOf(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod);
+
+// A key-down. Keys that type a character give nothing here; their code comes from text input.
 KeyDownCodes MapKeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t mod);
 
 // The code-page-437 code of a Unicode character, or -1 when the code page has none. Control

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "pc/speaker.h"
+
 namespace zorbik {
 
 namespace {
 
-constexpr int kSilentBelowHz = 19;  // the speaker cannot make tones this low
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 
 }  // namespace
@@ -28,7 +29,7 @@ void HeadlessMachine::TypeScan(int scanCode) {
   script_.push_back(scanCode);
 }
 
-void HeadlessMachine::Schedule(int64_t atMs, Key key) {
+void HeadlessMachine::Schedule(int64_t atMs, BufferedKey key) {
   Scheduled entry{atMs * 1000, key};
   auto place =
       std::upper_bound(scheduled_.begin(), scheduled_.end(), entry,
@@ -37,11 +38,11 @@ void HeadlessMachine::Schedule(int64_t atMs, Key key) {
 }
 
 void HeadlessMachine::KeyAt(int64_t atMs, int code) {
-  Schedule(atMs, Key{code, -1});
+  Schedule(atMs, BufferedKey{code, false});
 }
 
 void HeadlessMachine::ScanAt(int64_t atMs, int scanCode) {
-  Schedule(atMs, Key{0, scanCode});
+  Schedule(atMs, BufferedKey{scanCode, true});
 }
 
 void HeadlessMachine::PauseAt(int64_t atMs, int64_t lengthMs) {
@@ -83,7 +84,7 @@ void HeadlessMachine::Publish() {
 
 void HeadlessMachine::Deliver() {
   while (!scheduled_.empty() && scheduled_.front().atUs <= nowUs_) {
-    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(scheduled_.front().key);
+    buffer_.Push(scheduled_.front().key);  // a full buffer drops it
     scheduled_.pop_front();
   }
 }
@@ -147,24 +148,17 @@ void HeadlessMachine::WaitRetrace() {
 // --- Keys ----------------------------------------------------------------------------------------
 
 bool HeadlessMachine::CodeWaiting() const {
-  return pendingScan_ >= 0 || !script_.empty() || !buffer_.empty();
+  return !script_.empty() || buffer_.CodeWaiting();
 }
 
 int HeadlessMachine::TakeCode() {
-  if (pendingScan_ >= 0) {
-    int scan = pendingScan_;
-    pendingScan_ = -1;
-    return scan;
-  }
-  if (!script_.empty()) {
-    int code = script_.front();
+  // The scan code after a 0 comes before the script goes on.
+  if (!buffer_.HalfRead() && !script_.empty()) {
+    const int code = script_.front();
     script_.pop_front();
     return code;
   }
-  Key key = buffer_.front();
-  buffer_.pop_front();
-  if (key.scan >= 0) pendingScan_ = key.scan;
-  return key.code;
+  return buffer_.ReadCode();
 }
 
 bool HeadlessMachine::KeyWaiting() {
@@ -209,7 +203,7 @@ void HeadlessMachine::EndTone() {
 }
 
 void HeadlessMachine::StartTone(int hz) {
-  if (hz < kSilentBelowHz) return;
+  if (!ToneReachesSpeaker(hz)) return;
   EndTone();
   tones_.push_back(ToneRecord{NowMs(), -1, hz});
   sounded_.push_back(ToneRecord{WallMs(), -1, hz});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace zorbik {
@@ -26,7 +27,7 @@ class HeadlessMachine : public Machine {
   HeadlessMachine();
 
   // Keys in the PC's buffer at most; more arriving while it is full are lost.
-  static constexpr std::size_t kKeyBufferSize = 15;
+  static constexpr std::size_t kKeyBufferSize = KeyBuffer::kKeys;
   // The step of virtual time a WaitRetrace takes when there is no display to follow.
   static constexpr int64_t kRetraceUs = 16667;
   // A KeyWaiting that finds nothing right after another one did, with no wait between, costs
@@ -87,9 +88,9 @@ class HeadlessMachine : public Machine {
   const Frame& LastFrame() const { return frame_; }
   // Keys not read yet: scripted codes, keys in the buffer and keys still to come.
   std::size_t PendingKeys() const {
-    return script_.size() + buffer_.size() + scheduled_.size() + (pendingScan_ >= 0 ? 1 : 0);
+    return script_.size() + buffer_.Keys() + scheduled_.size() + (buffer_.HalfRead() ? 1 : 0);
   }
-  std::size_t BufferedKeys() const { return buffer_.size(); }
+  std::size_t BufferedKeys() const { return buffer_.Keys(); }
   // Codes typed with Type, TypeText or TypeScan that the game has not read yet; a driver that
   // types tells its own keys by this from the keys that landed in the buffer.
   std::size_t TypedCodes() const { return script_.size(); }
@@ -105,15 +106,11 @@ class HeadlessMachine : public Machine {
   int64_t MonotonicMicros() override { return nowUs_; }
 
  private:
-  struct Key {
-    int code;
-    int scan;  // -1 for a key with a character
-  };
   struct Scheduled {
     int64_t atUs;
-    Key key;
+    BufferedKey key;
   };
-  void Schedule(int64_t atMs, Key key);
+  void Schedule(int64_t atMs, BufferedKey key);
   struct Pause {
     int64_t atUs, lengthUs;
   };
@@ -138,9 +135,8 @@ class HeadlessMachine : public Machine {
   int64_t waits_ = 0;
   int64_t totalWaitUs_ = 0;
   std::deque<int> script_;
-  std::deque<Key> buffer_;
+  KeyBuffer buffer_;
   std::deque<Scheduled> scheduled_;  // by time
-  int pendingScan_ = -1;             // the scan code that follows a 0 just read
   int64_t idlePolls_ = 0;            // KeyWaiting said no this many times with no wait between
   bool lookedLast_ = false;          // the last call was a KeyWaiting that found nothing, and no
                                      // time has passed since
