@@ -1,5 +1,6 @@
 // The menu that ends a game, and the rising panel it and the level-end screen stand on.
 #include <string>
+#include <string_view>
 
 #include "levels/levels.h"
 #include "levels/sound.h"
@@ -89,7 +90,9 @@ void ShowSaveFailure(Game& g, const std::string& reason) {
   constexpr int kLeft = 120, kTop = 264, kRight = 530, kBottom = 324;
   MessageBox(g, kLeft, kTop, kRight, kBottom, Red);
   ShadowText(g, kLeft + 10, kTop + 10, Yellow, FontBitmap, 1, kSaveFailedText);
-  ShadowText(g, kLeft + 10, kTop + 22, Yellow, FontBitmap, 1, reason);
+  // The box holds 49 of the small letters on a line.
+  ShadowText(g, kLeft + 10, kTop + 22, Yellow, FontBitmap, 1,
+             std::string_view(reason).substr(0, 49));
   CloseMessageBox(g, "Press Any Key", kLeft + 153, kTop + 44, kLeft, kTop);
 }
 
