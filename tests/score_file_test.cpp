@@ -533,6 +533,37 @@ TEST_P(TemporaryFileTest, StaleTemporaryFilesOfEarlierRunsAreRemovedBySaving) {
                                               "zorbik.scr.12-x.tmp", "other.scr.5-1.tmp"}));
 }
 
+// The temporary file of a save killed between its naming and its rename is gone at the next
+// start, not left for the next save; while another game holds the lock (and may be saving) the
+// start leaves the folder alone.
+TEST_P(TemporaryFileTest, TheNextStartRemovesATemporaryFileAKilledSaveLeft) {
+  Put(kScoreFile, FileOf(oldTable));
+  Put("zorbik.scr.4242-0.tmp", FileOf(newTable));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FolderLock lock;
+    const bool taken = !lock.Take(kScoreFile, 0);
+    [[maybe_unused]] const ssize_t put = write(ready[1], &taken, 1);
+    pause();
+    _exit(0);
+  }
+  bool taken = false;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(SameRows(Load(), oldTable));
+  EXPECT_TRUE(fs::exists("zorbik.scr.4242-0.tmp")) << "another game holds the lock";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(SameRows(Load(), oldTable));
+  EXPECT_EQ(Listing(), std::set<std::string>{kScoreFile});
+}
+
 TEST_P(TemporaryFileTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
   Put("elsewhere", "untouched");
   fs::create_symlink("elsewhere", "zorbik.scr.tmp");
