@@ -136,6 +136,19 @@ TEST(Golden, PlayAgainMenuWithAFailedSave) {
   EXPECT_TRUE(MatchesGolden(*Shown(f), "save_failed"));
 }
 
+// F1 on the score screen with no table that can be written: the box on the panel says why.
+TEST(Golden, ScoreScreenWithAFailedReset) {
+  TempCwd cwd;
+  std::filesystem::create_directory(kScoreFile);
+  GameFixture f;
+  f.surface.LeaveGraphics();
+  f.machine.Type({0, 59});  // F1
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(ScoreScreen(f.game), ScriptEnd);  // the box waits for a key none gives
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(MatchesGolden(*Shown(f), "scores_reset_failed"));
+}
+
 constexpr const char* kAnswers = "ZAPHOD\r5\rY\r1\r";
 
 TEST(Golden, SignIn) {
