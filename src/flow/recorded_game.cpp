@@ -87,6 +87,8 @@ void VisitGame(Io& io, Game& g) {
   }
   io.Value(g.MeanieColour);
   io.Value(g.BonusAward);
+  io.Value(g.GameStartHighScore);
+  io.Value(g.BestGameLevel);
   PrecisionTimer& t = g.Timer;
   for (uint16_t* v : {&t.Seconds, &t.Milliseconds, &t.Microseconds, &t.StartTick, &t.TimerOverhead,
                       &t.SavedSeconds, &t.SavedMilliseconds, &t.SavedMicroseconds}) {

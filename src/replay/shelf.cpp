@@ -115,7 +115,7 @@ bool ReplayShelf::WriteIndex(const std::vector<Entry>& entries) const {
                   ScoreBits(e.row.score));
     text += e.file + numbers + e.row.name + "\n";
   }
-  return ReplaceFile((folder_ / kReplayIndexFile).string(), text);
+  return !ReplaceFile((folder_ / kReplayIndexFile).string(), text);
 }
 
 void ReplayShelf::TableSaving(const std::vector<TableRow>& rows) {
@@ -132,7 +132,7 @@ void ReplayShelf::TableSaving(const std::vector<TableRow>& rows) {
       std::error_code ignored;
       fs::create_directories(folder_, ignored);
       const std::string name = NameFor(runBestBytes_);
-      if (bestWritten || ReplaceFile((folder_ / name).string(), runBestBytes_)) {
+      if (bestWritten || !ReplaceFile((folder_ / name).string(), runBestBytes_)) {
         bestWritten = true;
         saving_.push_back({row, name});
       }
