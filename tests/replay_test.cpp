@@ -370,6 +370,72 @@ TEST(Recorder, AGameCutShortByAClosedWindowIsKeptAndVerifies) {
 
 // --- Where replays live -------------------------------------------------------------------------
 
+// A player who cuts one small corner off the field: left along the bottom lane, up a little, left
+// again to the frame; then Esc and N.
+class CornerCutter : public HeadlessMachine {
+ public:
+  const Game* game = nullptr;
+  bool KeyWaiting() override {
+    const Game& g = *game;
+    if (TypedCodes() == 0 && g.surface.GraphicsShown() && !g.DemoMode) {
+      if (g.Score > 0 && !left_) {
+        Type({27, 'N'});
+        left_ = true;
+      } else if (g.PlayerX == 320 && g.PlayerY == 327 && g.StepX == 0 && g.StepY == 0) {
+        Type({'K'}), step_ = 1;  // at the start, or zapped and put back there
+      } else if (step_ == 0 && g.PlayerY == 327) {
+        Type({'K'}), step_ = 1;
+      } else if (step_ == 1 && g.PlayerX <= 100) {
+        Type({'8'}), step_ = 2;
+      } else if (step_ == 2 && g.PlayerY <= 250) {
+        Type({'K'}), step_ = 3;
+      }
+    }
+    return HeadlessMachine::KeyWaiting();
+  }
+
+ private:
+  int step_ = 0;
+  bool left_ = false;
+};
+
+TEST(Shelf, ARunLeftWithNSavesItsRowWithTheRowsGame) {
+  TempCwd cwd;
+  ReplayShelf shelf;
+  CornerCutter machine;
+  Recorder recorder(machine);
+  recorder.SetKeeper(&shelf);
+  RecordedRun run;
+  recorder.OnGameEnded([&](const Recording& r) {
+    run.games.push_back(r);
+    shelf.GameEnded(r);
+  });
+  Console console(recorder);
+  Surface surface([&] { console.ShowBlankScreen(); });
+  machine.Attach(surface, console);
+  Game game(surface, console, recorder);
+  machine.game = &game;
+  machine.TypeText(" ZED\r7\rN\r1\r");
+  machine.SetTimeBudget(10 * 60 * 1000);
+  EXPECT_THROW(RunProgram(game), ProgramExit);
+  run.score = game.Score;
+  ASSERT_GT(run.score, 0);
+  ASSERT_EQ(run.games.size(), 1u);
+  const auto index = shelf.ReadIndex();
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].row.name, "ZED");
+  EXPECT_EQ(index[0].row.score, run.score);
+  ReplayFault fault;
+  const auto r = ReadReplayFile((fs::path(kReplayFolder) / index[0].file).string(), fault);
+  ASSERT_TRUE(r) << fault.reason;
+  EXPECT_EQ(RunReplay(*r, nullptr).score, run.score);
+  // The score file holds the row, exactly as it always has.
+  std::ifstream in(kScoreFile, std::ios::binary);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "ZED\r");
+}
+
 Recording GameOf(const std::string& name, double score) {
   Recording r = Golden("levels-1");
   r.header.summary.name = name;
