@@ -232,6 +232,24 @@ TEST(PlayBack, EveryGoldenReplayVerifiesToItsRecordedResult) {
   EXPECT_GE(files, 5);
 }
 
+// What the golden replays are there for: each reaches its part of the game.
+TEST(PlayBack, TheGoldenReplaysReachWhatTheyAreFor) {
+  const auto play = [](const std::string& name) { return RunReplay(Golden(name), nullptr); };
+  // Levels 1 and 2 ended, and the bonus round that follows level 2.
+  EXPECT_GE(play("levels-1").level, 3);
+  // Two meanies from the start: every capture counts double.
+  EXPECT_EQ(Golden("double-1").header.summary.gameType, 3);
+  EXPECT_GT(play("double-1").score, 0);
+  // Every life lost: the game is over.
+  EXPECT_LT(play("gameover-1").lives, 0);
+  // The games the menu's Y and R begin, and the demonstration.
+  EXPECT_EQ(Golden("gameover-2").header.opening, static_cast<uint8_t>(GameOpening::SameOptions));
+  EXPECT_EQ(Golden("gameover-3").header.opening, static_cast<uint8_t>(GameOpening::ChangedOptions));
+  EXPECT_EQ(Golden("demonstration-1").header.opening,
+            static_cast<uint8_t>(GameOpening::Demonstration));
+  EXPECT_EQ(play("demonstration-1").result, ReplayOutcome::Result::Verified);
+}
+
 // The recording with one answer changed, written afresh so that its checks still hold.
 Recording WithAnswer(const Recording& r, std::size_t index, const Answer& replacement) {
   std::vector<Answer> answers = ReadAll(r.records);

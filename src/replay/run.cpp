@@ -55,6 +55,7 @@ ReplayOutcome RunReplay(const Recording& recording, Machine* showOn) {
   out.name = g.PlayerName;
   out.score = g.Score;
   out.level = g.Level;
+  out.lives = g.Lives;
   out.playedMs = player.PlayedMicros() / 1000;
   const GameSummary& h = recording.header.summary;
   if (out.result == ReplayOutcome::Result::Verified &&

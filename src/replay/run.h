@@ -21,6 +21,7 @@ struct ReplayOutcome {
   std::string name;
   double score = 0;
   int level = 0;
+  int lives = 0;
   int64_t playedMs = 0;
 };
 
