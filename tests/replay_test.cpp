@@ -378,12 +378,17 @@ TEST(Recorder, KeepsTheGameFromTheSignInToTheMenuAndItVerifies) {
 
 TEST(Recorder, AGameCutShortByAClosedWindowIsKeptAndVerifies) {
   TempCwd cwd;
-  const RecordedRun run = RecordRun(23'500);
-  ASSERT_EQ(run.games.size(), 1u);
-  EXPECT_EQ(run.games[0].header.ending, ReplayEnding::CutShort);
-  const ReplayOutcome o = RunReplay(run.games[0], nullptr);
-  EXPECT_EQ(o.result, ReplayOutcome::Result::Verified) << o.where;
-  EXPECT_EQ(o.score, run.score);
+  // Closed in the sign-in, in the stopwatch, in play, in the middle of a wait or of a move: the
+  // replay ends where the close came, with the same score and level, not a step later.
+  for (int64_t quitAt = 1'000; quitAt < 27'000; quitAt += 1'337) {
+    const RecordedRun run = RecordRun(quitAt);
+    ASSERT_EQ(run.games.size(), 1u) << quitAt;
+    EXPECT_EQ(run.games[0].header.ending, ReplayEnding::CutShort);
+    const ReplayOutcome o = RunReplay(run.games[0], nullptr);
+    EXPECT_EQ(o.result, ReplayOutcome::Result::Verified) << quitAt << ": " << o.where;
+    EXPECT_EQ(o.score, run.score) << quitAt;
+    EXPECT_EQ(o.level, run.level) << quitAt;
+  }
 }
 
 // --- Where replays live -------------------------------------------------------------------------

@@ -351,6 +351,7 @@ void NoteGameEnds(Game& g, bool cutShort) {
   s.highScore = g.HighScore;
   s.level = g.Level;
   s.cutShort = cutShort;
+  s.checksum = GameChecksum(g);
   g.machine.NoteGameEnds(s);
 }
 

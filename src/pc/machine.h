@@ -53,6 +53,7 @@ struct GameSummary {
   double highScore = 0;  // the best score of the run so far, the one the table is offered
   int16_t level = 1;
   bool cutShort = false;  // ended by a closed window or a stop signal, not at the menu
+  uint32_t checksum = 0;  // of the game's state as it ended
 };
 
 // One row of the high-score table, as the machine that keeps the rows' games sees it.

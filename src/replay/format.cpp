@@ -22,6 +22,7 @@ enum : uint8_t {
   kTagCheckpoint = 0x07,
   kTagRepeat = 0x08,
   kTagRepeatPair = 0x09,
+  kTagCutShort = 0x0A,
   kTagTimeShort = 0x10,  // 0x10 + a step of 0 to 15 hundredths
 };
 constexpr int64_t kShortTimeSteps = 16;
@@ -138,6 +139,7 @@ std::string HeaderBytes(const ReplayHeader& h) {
   PutLe(out, h.durationMs, 4);
   PutLe(out, h.answers, 4);
   PutLe(out, h.checkpoints, 4);
+  PutLe(out, h.summary.checksum, 4);
   return out;
 }
 
@@ -165,6 +167,7 @@ bool ReadHeader(std::string_view bytes, ReplayHeader& h) {
   b.Le(v, 4), h.durationMs = static_cast<uint32_t>(v);
   b.Le(v, 4), h.answers = static_cast<uint32_t>(v);
   b.Le(v, 4), h.checkpoints = static_cast<uint32_t>(v);
+  b.Le(v, 4), h.summary.checksum = static_cast<uint32_t>(v);
   if (!b.Ok() || !b.AtEnd()) return false;
   return h.date.month >= 1 && h.date.month <= 12 && h.date.day >= 1 && h.date.day <= 31 &&
          h.date.weekday >= 0 && h.date.weekday <= 6 && h.time.hour < 24 && h.time.minute < 60 &&
@@ -226,6 +229,10 @@ void AnswerWriter::Add(const Answer& a) {
       record_.push_back(static_cast<char>(kTagMicros));
       PutVarint(record_, ZigZag(a.value - lastMicros_));
       lastMicros_ = a.value;
+      break;
+    case AnswerKind::CutShort:
+      record_.push_back(static_cast<char>(kTagCutShort));
+      PutVarint(record_, static_cast<uint64_t>(a.value));
       break;
     case AnswerKind::Checkpoint:
       record_.push_back(static_cast<char>(kTagCheckpoint));
@@ -335,6 +342,10 @@ bool AnswerReader::ReadRecord() {
   } else if (tag == kTagCheckpoint) {
     fine = b.Le(v, 4) && b.Varint(w) && w <= 0xFFFFFFFFu;
     raw = Raw(AnswerKind::Checkpoint, static_cast<int64_t>(v), static_cast<int64_t>(w));
+  } else if (tag == kTagCutShort) {
+    // Only ever last.
+    fine = b.Varint(v) && v <= 0xFFFFFFFFu && b.AtEnd();
+    raw = Raw(AnswerKind::CutShort, static_cast<int64_t>(v));
   } else if (tag == kTagRepeat || tag == kTagRepeatPair) {
     const int length = tag == kTagRepeat ? 1 : 2;
     if (!b.Varint(v) || v == 0 || v > kReplayAnswerLimit || !haveLast1_ ||
@@ -494,13 +505,18 @@ std::optional<Recording> DecodeReplay(std::string_view file, ReplayFault& fault)
   AnswerReader reader(r.records);
   Answer a;
   uint64_t checkpoints = 0;
+  bool cutShort = false;
   while (reader.Next(a)) {
     if (a.kind == AnswerKind::Checkpoint) ++checkpoints;
+    cutShort = a.kind == AnswerKind::CutShort;
     if (reader.Taken() > r.header.answers) return fail("damaged records: more answers than said");
   }
   if (reader.Damaged()) return fail("damaged records");
   if (reader.Taken() != r.header.answers || checkpoints != r.header.checkpoints) {
     return fail("damaged records: fewer answers than said");
+  }
+  if (cutShort != (r.header.ending == ReplayEnding::CutShort)) {
+    return fail("damaged records: they end otherwise than the header says");
   }
   return r;
 }

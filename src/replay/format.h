@@ -51,6 +51,9 @@ enum class AnswerKind : uint8_t {
   // value: the checksum; extra: how often the game was asked whether one was due, and it was
   // not, since the answer before (steps of play can pass without any answer)
   Checkpoint = 6,
+  // The last record of a game cut short: value, how many waits it made after its last answer;
+  // the close came in the wait after them (or in the next call for an answer).
+  CutShort = 7,
 };
 
 struct Answer {

@@ -31,6 +31,8 @@ const char* KindName(AnswerKind kind) {
       return "the timer";
     case AnswerKind::Checkpoint:
       return "a checksum";
+    case AnswerKind::CutShort:
+      return "its end";
   }
   return "an answer";
 }
@@ -60,13 +62,15 @@ void Player::CountCall() {
 Answer Player::Take(AnswerKind kind) {
   callsSinceAnswer_ = 0;
   asksSinceAnswer_ = 0;
+  waitsSinceAnswer_ = 0;
   Answer a;
   if (!reader_.Next(a)) {
     if (reader_.Damaged()) Diverge("damaged records");
-    // A game cut short by a closed window ends where its recording does.
-    if (recording_.header.ending == ReplayEnding::CutShort) throw ReplayEnd{};
     Diverge(std::string("the game asked for ") + KindName(kind) + " past its recording's end");
   }
+  // A game cut short by a closed window ends where its recording does: here, in the call that
+  // would have had the next answer.
+  if (a.kind == AnswerKind::CutShort) throw ReplayEnd{};
   if (a.kind != kind) {
     Diverge(std::string("the game asked for ") + KindName(kind) + " where it asked for " +
             KindName(a.kind));
@@ -85,6 +89,14 @@ void Player::TakeWatcherKeys() {
   }
 }
 
+void Player::EndIfCutHere() {
+  const Answer* next = reader_.Peek();
+  if (next && next->kind == AnswerKind::CutShort && next->value == waitsSinceAnswer_) {
+    throw ReplayEnd{};
+  }
+  ++waitsSinceAnswer_;
+}
+
 void Player::PacedWait(int64_t us) {
   owedUs_ += us / speed_;
   const int64_t ms = owedUs_ / 1000;
@@ -94,6 +106,7 @@ void Player::PacedWait(int64_t us) {
 
 void Player::Wait(int ms) {
   CountCall();
+  EndIfCutHere();
   if (ms <= 0) {
     if (inner_) inner_->Wait(ms);
     return;
@@ -116,6 +129,7 @@ void Player::Wait(int ms) {
 
 void Player::WaitRetrace() {
   CountCall();
+  EndIfCutHere();
   playedUs_ += kRetraceUs;
   if (!inner_) return;
   // Faster, only every so many frames waits for the display.
@@ -186,9 +200,6 @@ int64_t Player::MonotonicMicros() {
 void Player::NoteGameEnds(const GameSummary&) {
   if (reader_.Peek()) Diverge("the game ended before its recording did");
   if (reader_.Damaged()) Diverge("damaged records");
-  if (recording_.header.ending == ReplayEnding::CutShort) {
-    Diverge("the game ended at the menu, but was recorded cut short");
-  }
   throw ReplayEnd{};
 }
 

@@ -54,6 +54,8 @@ class Player : public Machine {
   Answer Take(AnswerKind kind);
   [[noreturn]] void Diverge(const std::string& what) const;
   void CountCall();
+  // At a wait: the game cut short ended in this one.
+  void EndIfCutHere();
   // The watcher's keys on the machine the replay is shown on.
   void TakeWatcherKeys();
   void PacedWait(int64_t us);
@@ -64,7 +66,8 @@ class Player : public Machine {
   int64_t playedUs_ = 0;
   uint32_t matched_ = 0;
   int64_t callsSinceAnswer_ = 0;
-  int64_t asksSinceAnswer_ = 0;  // CheckpointDue said no since the last answer taken
+  int64_t asksSinceAnswer_ = 0;   // CheckpointDue said no since the last answer taken
+  int64_t waitsSinceAnswer_ = 0;  // waits begun since the last answer taken
   int speed_ = 1;
   int64_t owedUs_ = 0;  // of waits shortened by the pace, not yet slept
   int64_t retraces_ = 0;

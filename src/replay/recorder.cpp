@@ -5,12 +5,24 @@ namespace zorbik {
 void Recorder::Record(const Answer& answer) {
   writer_.Add(answer);
   asksSinceAnswer_ = 0;
+  waitsSinceAnswer_ = 0;
   // A game left to run for half a day would make a file no reader takes: it is not kept.
   if (writer_.Count() >= kReplayAnswerLimit ||
       writer_.Size() + current_.startState.size() >= kReplayBodyLimit - kReplayHeaderLimit) {
     recording_ = false;
     writer_ = {};
   }
+}
+
+// A close or a stop signal may end the game in any wait: a game cut short says in which.
+void Recorder::Wait(int ms) {
+  inner_.Wait(ms);
+  ++waitsSinceAnswer_;
+}
+
+void Recorder::WaitRetrace() {
+  inner_.WaitRetrace();
+  ++waitsSinceAnswer_;
 }
 
 bool Recorder::KeyWaiting() {
@@ -93,6 +105,7 @@ void Recorder::NoteGameEnds(const GameSummary& summary) {
   ReplayHeader& h = current_.header;
   h.summary = summary;
   h.ending = summary.cutShort ? ReplayEnding::CutShort : ReplayEnding::Menu;
+  if (summary.cutShort) writer_.Add({AnswerKind::CutShort, waitsSinceAnswer_, 0});
   h.durationMs = static_cast<uint32_t>(
       std::clamp<int64_t>((inner_.MonotonicMicros() - startUs_) / 1000, 0, UINT32_MAX));
   current_.records = writer_.Finish();

@@ -37,8 +37,8 @@ class Recorder : public Machine {
   void SetKeeper(Keeper* keeper) { keeper_ = keeper; }
 
   bool DisplayPresent() const override { return inner_.DisplayPresent(); }
-  void Wait(int ms) override { inner_.Wait(ms); }
-  void WaitRetrace() override { inner_.WaitRetrace(); }
+  void Wait(int ms) override;
+  void WaitRetrace() override;
   bool KeyWaiting() override;
   int ReadKeyCode() override;
   void StartTone(int hz) override { inner_.StartTone(hz); }
@@ -70,7 +70,8 @@ class Recorder : public Machine {
   zorbik::Recording current_;
   AnswerWriter writer_;
   uint32_t checkpoints_ = 0;
-  int64_t asksSinceAnswer_ = 0;  // CheckpointDue said no since the last answer
+  int64_t asksSinceAnswer_ = 0;   // CheckpointDue said no since the last answer
+  int64_t waitsSinceAnswer_ = 0;  // waits that ended since the last answer
   int64_t startUs_ = 0, lastCheckpointUs_ = 0;
 };
 

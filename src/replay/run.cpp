@@ -57,6 +57,7 @@ ReplayOutcome RunReplay(const Recording& recording, Machine* showOn) {
   out.level = g.Level;
   out.lives = g.Lives;
   out.playedMs = player.PlayedMicros() / 1000;
+  const uint32_t endChecksum = GameChecksum(g);
   const GameSummary& h = recording.header.summary;
   if (out.result == ReplayOutcome::Result::Verified &&
       (out.score != h.score || out.level != h.level || g.HighScore != h.highScore ||
@@ -67,6 +68,9 @@ ReplayOutcome RunReplay(const Recording& recording, Machine* showOn) {
                   out.level, h.score, h.level);
     out.result = ReplayOutcome::Result::Diverged;
     out.where = text;
+  } else if (out.result == ReplayOutcome::Result::Verified && endChecksum != h.checksum) {
+    out.result = ReplayOutcome::Result::Diverged;
+    out.where = "the game ended in another state than recorded " + player.Where();
   }
   return out;
 }

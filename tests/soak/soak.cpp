@@ -4,6 +4,7 @@
 // in and cuts the field until levels end. Now and then the window is closed. After every run the
 // score file must be whole: 21 lines ended by CR LF, three a row, best first, in the exponent
 // form, nothing else left in the directory, and the run's result in it when the run was left.
+// Every game is recorded, and each recording must replay to the same end.
 //
 // Usage: zorbik_soak [--minutes M | --hours H] SEED...
 // Each seed runs for that much virtual time (default 3 minutes). Exits 1 on the first fault.
@@ -26,6 +27,9 @@
 #include "headless/headless_machine.h"
 #include "pc/console.h"
 #include "pc/surface.h"
+#include "replay/format.h"
+#include "replay/recorder.h"
+#include "replay/run.h"
 #include "scores/scores.h"
 
 namespace zorbik {
@@ -44,6 +48,7 @@ struct Tally {
   int games = 0, levelsEnded = 0, bestLevel = 0;
   int64_t keys = 0, bursts = 0;
   double bestScore = 0;
+  int replays = 0;
 };
 
 // Scan codes of keys without a character, and the Alt letters (Alt+Q to Alt+M).
@@ -397,9 +402,13 @@ bool SoakSeed(uint64_t seed, int64_t virtualMs, Tally& tally) {
     const std::string before = fs::exists(kScoreFile) ? FileText() : "";
     std::seed_seq runSeed{rng(), rng()};
     SoakMachine machine(runSeed, tally, virtualMs - tally.virtualMs);
-    Console console(machine);
+    // Every game is recorded, and must replay to the same end.
+    Recorder recorder(machine);
+    std::vector<Recording> recorded;
+    recorder.OnGameEnded([&](const Recording& r) { recorded.push_back(r); });
+    Console console(recorder);
     Surface surface([&] { console.SetTextMode(); });
-    Game game(surface, console, machine);
+    Game game(surface, console, recorder);
     surface.SetDisplayPresent(machine.DisplayPresent());
     machine.Attach(surface, console);
     machine.game = &game;
@@ -449,6 +458,16 @@ bool SoakSeed(uint64_t seed, int64_t virtualMs, Tally& tally) {
         return fault("a stray file: " + entry.path().filename().string());
       }
     }
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+      ReplayFault broken;
+      const auto back = DecodeReplay(EncodeReplay(recorded[i]), broken);
+      if (!back) return fault("game " + std::to_string(i + 1) + "'s replay: " + broken.reason);
+      const ReplayOutcome o = RunReplay(*back, nullptr);
+      if (o.result != ReplayOutcome::Result::Verified) {
+        return fault("game " + std::to_string(i + 1) + "'s replay went another way: " + o.where);
+      }
+    }
+    tally.replays += static_cast<int>(recorded.size());
     if (!fs::exists(kScoreFile)) return fault("no score file");
     const std::string after = FileText();
     std::vector<FileRow> rows;
@@ -513,11 +532,11 @@ int Main(int argc, char** argv) {
     std::printf(
         "seed %llu: %s; %.2f virtual h in %.1f s wall; %d runs (%d left, %d by a close, %d at the "
         "budget), %d games scored, %d level ends, best level %d, best score %.0f, %lld keys, %lld "
-        "bursts\n",
+        "bursts, %d games replayed\n",
         static_cast<unsigned long long>(seed), passed ? "whole" : "FAULT",
         static_cast<double>(tally.virtualMs) / 3600e3, wall, tally.runs, tally.exits, tally.quits,
         tally.budgetEnds, tally.games, tally.levelsEnded, tally.bestLevel, tally.bestScore,
-        static_cast<long long>(tally.keys), static_cast<long long>(tally.bursts));
+        static_cast<long long>(tally.keys), static_cast<long long>(tally.bursts), tally.replays);
     std::fflush(stdout);
     if (passed) {
       std::error_code ignored;
