@@ -22,7 +22,7 @@ class Recorder : public Machine {
   void SetCheckpointEvery(int64_t micros) { checkpointEveryUs_ = micros; }
   // Called with each game as it ends (on the game's thread, in the blocking call that ended it).
   void OnGameEnded(std::function<void(const Recording&)> ended) { ended_ = std::move(ended); }
-  bool Recording() const { return recording_; }
+  bool IsRecording() const { return recording_; }
   // The title's demonstration is kept as a game only when asked (a tool that records it).
   void SetRecordDemonstrations(bool record) { recordDemonstrations_ = record; }
 
@@ -62,12 +62,12 @@ class Recorder : public Machine {
   Machine& inner_;
   std::string gameVersion_;
   int64_t checkpointEveryUs_ = 2'000'000;
-  std::function<void(const zorbik::Recording&)> ended_;
+  std::function<void(const Recording&)> ended_;
   Keeper* keeper_ = nullptr;
 
   bool recordDemonstrations_ = false;
   bool recording_ = false;
-  zorbik::Recording current_;
+  Recording current_;
   AnswerWriter writer_;
   uint32_t checkpoints_ = 0;
   int64_t asksSinceAnswer_ = 0;   // CheckpointDue said no since the last answer
