@@ -322,6 +322,7 @@ struct RecordedRun {
   std::vector<Recording> games;
   double score = 0;
   int16_t level = 0;
+  std::vector<ToneRecord> tones;  // as the speaker played them, the whole run
 };
 
 RecordedRun RecordRun(int64_t quitAtMs = -1) {
@@ -349,6 +350,7 @@ RecordedRun RecordRun(int64_t quitAtMs = -1) {
   }
   run.score = game.Score;
   run.level = game.Level;
+  run.tones = machine.Tones();
   return run;
 }
 
@@ -389,6 +391,51 @@ TEST(Recorder, AGameCutShortByAClosedWindowIsKeptAndVerifies) {
     EXPECT_EQ(o.score, run.score) << quitAt;
     EXPECT_EQ(o.level, run.level) << quitAt;
   }
+}
+
+// --- Watching -----------------------------------------------------------------------------------
+
+TEST(Watching, AReplayShownSoundsTheGamesTonesAtTheirLengths) {
+  TempCwd cwd;
+  const RecordedRun run = RecordRun();
+  ASSERT_EQ(run.games.size(), 1u);
+  HeadlessMachine shown;
+  const ReplayOutcome o = RunReplay(run.games[0], &shown);
+  EXPECT_EQ(o.result, ReplayOutcome::Result::Verified) << o.where;
+  const std::vector<ToneRecord>& replayed = shown.Tones();
+  ASSERT_GT(replayed.size(), 20u);
+  // The game's tones are a stretch of the run's (the title came before it, the menu after).
+  const std::vector<ToneRecord>& all = run.tones;
+  std::size_t at = 0;
+  while (at < all.size() && all[at].hz != replayed[0].hz) ++at;
+  for (; at + replayed.size() <= all.size(); ++at) {
+    bool same = true;
+    for (std::size_t i = 0; i < replayed.size() && same; ++i)
+      same = all[at + i].hz == replayed[i].hz;
+    if (same) break;
+  }
+  ASSERT_LE(at + replayed.size(), all.size()) << "the replay's tones are not the game's";
+  for (std::size_t i = 0; i + 1 < replayed.size(); ++i) {
+    const int64_t played = all[at + i].endMs - all[at + i].startMs;
+    const int64_t again = replayed[i].endMs - replayed[i].startMs;
+    EXPECT_NEAR(again, played, 2) << "tone " << i << " of " << replayed[i].hz << " Hz";
+  }
+}
+
+TEST(Watching, EscEndsAReplayAndAnyOtherKeyDoublesItsPace) {
+  const Recording r = Golden("levels-1");
+  {
+    HeadlessMachine shown;
+    shown.KeyAt(3'000, 27);
+    const ReplayOutcome o = RunReplay(r, &shown);
+    EXPECT_EQ(o.result, ReplayOutcome::Result::Stopped);
+    EXPECT_LT(shown.NowMs(), 3'200);
+  }
+  HeadlessMachine asPlayed, twice;
+  twice.KeyAt(0, ' ');
+  EXPECT_EQ(RunReplay(r, &asPlayed).result, ReplayOutcome::Result::Verified);
+  EXPECT_EQ(RunReplay(r, &twice).result, ReplayOutcome::Result::Verified);
+  EXPECT_NEAR(static_cast<double>(twice.NowMs()), asPlayed.NowMs() / 2.0, asPlayed.NowMs() * 0.05);
 }
 
 // --- Where replays live -------------------------------------------------------------------------
