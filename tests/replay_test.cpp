@@ -378,6 +378,20 @@ TEST(Recorder, KeepsTheGameFromTheSignInToTheMenuAndItVerifies) {
   EXPECT_EQ(o.name, "ZED");
 }
 
+TEST(Recorder, PassesOnWhatTheGameTellsItsMachine) {
+  HeadlessMachine machine;
+  Recorder recorder(machine);
+  recorder.SetAcceptKey(13);
+  EXPECT_EQ(machine.AcceptKey(), 13);
+  recorder.StartTone(440);
+  EXPECT_EQ(machine.CurrentTone(), 440);
+  recorder.Wait(25);
+  EXPECT_EQ(machine.NowMs(), 25);
+  Player player(Golden("levels-1"), &machine);
+  player.SetAcceptKey(32);
+  EXPECT_EQ(machine.AcceptKey(), 32);
+}
+
 TEST(Recorder, AGameCutShortByAClosedWindowIsKeptAndVerifies) {
   TempCwd cwd;
   // Closed in the sign-in, in the stopwatch, in play, in the middle of a wait or of a move: the

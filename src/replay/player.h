@@ -45,6 +45,9 @@ class Player : public Machine {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+  void SetAcceptKey(int code) override {
+    if (inner_) inner_->SetAcceptKey(code);
+  }
 
   void NoteGameEnds(const GameSummary& summary) override;
   bool CheckpointDue() override;

@@ -46,6 +46,7 @@ class Recorder : public Machine {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+  void SetAcceptKey(int code) override { inner_.SetAcceptKey(code); }
 
   void NoteGameBegins(std::string_view startState) override;
   void NoteGameEnds(const GameSummary& summary) override;
