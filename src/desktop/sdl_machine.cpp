@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "desktop/lost_display.h"
 #include "desktop/screenshot.h"
 #include "desktop/sdl_controller.h"
 #include "desktop/sdl_keyboard.h"
@@ -35,6 +36,12 @@ constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
 // After a key is read, the frames that show at once: the step that answers it, and the second
 // one of a turn back.
 constexpr int kUrgentFramesAfterKey = 2;
+// Once the game has saved on its way out, closing the window may wait this long at most for a
+// display server that no longer answers.
+constexpr int kCloseDeadlineMs = 2000;
+// A lost display waits this long at most for the game's save (which waits up to 5 s for the
+// score file's lock) before the process ends.
+constexpr int64_t kLostDisplaySaveUs = 10'000'000;
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -64,6 +71,7 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
   if (publishLogPath_ != nullptr) publishLog_.reserve(1 << 20);
   if (!options.window) return;
   InstallXErrorHandler();
+  WatchForLostDisplay([this] { LoseDisplay(); });
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
                                   .height = options.windowHeight,
                                   .presenter = options.presenter})) {
@@ -89,6 +97,19 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
 
 SdlMachine::~SdlMachine() {
   CloseAll();
+  DisarmExitDeadline();
+}
+
+void SdlMachine::LoseDisplay() {
+  // Inside the Xlib call on the display thread that met the break: the game thread saves the run
+  // as N does, and the process ends here, with no more word to the dead connection.
+  std::fputs("zorbik: the connection to the display was lost\n", stderr);
+  quitCode_ = 1;
+  RequestQuit();
+  std::unique_lock lock(mutex_);
+  finishedCv_.wait_for(lock, std::chrono::microseconds(kLostDisplaySaveUs),
+                       [this] { return gameFinished_.load(); });
+  EndProcess(1);
 }
 
 void SdlMachine::CloseAll() {
@@ -131,9 +152,9 @@ void SdlMachine::SetAcceptKey(int code) {
 
 void SdlMachine::ThrowIfQuitting() {
   if (StopSignalled()) RequestQuit();
-  if (quitting_) throw ProgramExit{0};
+  if (quitting_) throw ProgramExit{quitCode_.load()};
   std::unique_lock lock(mutex_);
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
   HoldWhilePaused(lock);
 }
 
@@ -157,7 +178,7 @@ void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
   gamePaused_ = false;
   speaker_.SetSilent(false);
   WakeDisplay();
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::RequestPause() {
@@ -219,7 +240,7 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
     }
     if (!quit_) HoldWhilePaused(lock);
   }
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::Wait(int ms) {
@@ -275,7 +296,7 @@ int SdlMachine::ReadKeyCode() {
         lock.lock();
       }
     }
-    if (quit_) throw ProgramExit{0};
+    if (quit_) throw ProgramExit{quitCode_.load()};
     if (!pauseRequested_) break;
     HoldWhilePaused(lock);
   }
@@ -333,6 +354,8 @@ int SdlMachine::Run(const std::function<int()>& game) {
       } catch (...) {
         failure = std::current_exception();
       }
+      // Saved: a display that no longer answers must not keep a stopped game from leaving.
+      if (StopSignalled()) ArmExitDeadline(result, kCloseDeadlineMs);
       {
         std::lock_guard lock(mutex_);
         gameFinished_ = true;
@@ -548,7 +571,10 @@ void SdlMachine::SaveScreenshot() {
   // The picture as shown, in the blink and cursor phases of the moment.
   TakeFrame();
   const Phases phases = PhasesAt(MonotonicMicros());
-  zorbik::SaveScreenshot(screenshotDir_, frames_.Front(), phases.blink, phases.cursor);
+  // A failed picture says so with a short low tone (and a line on stderr).
+  if (!zorbik::SaveScreenshot(screenshotDir_, frames_.Front(), phases.blink, phases.cursor)) {
+    speaker_.Alert(MonotonicMicros());
+  }
   pacer_.Invalidate();
 }
 

@@ -87,6 +87,8 @@ class SdlMachine : public Machine, private InputSink {
 
  private:
   void CloseAll();
+  // The X connection broke: the game saves and the process ends with code 1. Never returns.
+  [[noreturn]] void LoseDisplay();
   static int WatchForQuit(void* user, SDL_Event* e);
   void RequestQuit();
   // The monotonic clock itself, pauses included.
@@ -145,8 +147,9 @@ class SdlMachine : public Machine, private InputSink {
   std::condition_variable keyCv_, quitCv_;
   KeyBuffer keys_;
   bool quit_ = false;
-  std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
-  std::atomic<bool> gameFinished_{false};
+  std::atomic<bool> quitting_{false};     // quit_, for a look without the lock
+  std::atomic<bool> gameFinished_{true};  // true while no game runs
+  std::atomic<int> quitCode_{0};          // the code of the ProgramExit a quit raises
   std::condition_variable finishedCv_;
 
   // Pause: the game's clock, the request (under mutex_), whether the game holds in it now.

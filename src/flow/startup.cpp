@@ -23,6 +23,8 @@ constexpr int kSpace = 32;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
 constexpr int kGraphicsErrorExit = 1;
+// The exit code of a run whose last save of the score file failed.
+constexpr int kSaveFailedExit = 1;
 
 // The start values that StartGraphics gives the game.
 void SetStartValues(Game& g) {
@@ -98,6 +100,7 @@ void OpenGame(Game& g) {
   SignInScreen(g);
   if (!g.Calibrated) SpeedCalibration(g);
   g.ResultUnsaved = true;
+  g.GameStartHighScore = g.HighScore;
   g.surface.EnterGraphicsMode(g.GraphMode);
   DrawPlayfield(g);
   DrawHud(g);
@@ -168,11 +171,15 @@ int RunFromStartUp(Game& g) {
 
 int RunProgram(Game& g) {
   try {
-    return RunFromStartUp(g);
-  } catch (const ProgramExit&) {
-    // Closing the window or a stop signal leaves as N does: a run that played keeps its result.
-    // The machine raises ProgramExit from every blocking call now, and the save makes none.
+    const int code = RunFromStartUp(g);
+    return code == 0 && !g.SaveFailure.empty() ? kSaveFailedExit : code;
+  } catch (const ProgramExit& e) {
+    // Closing the window, a stop signal or a lost display leaves as N does: a run that played
+    // keeps its result. The machine raises ProgramExit from every blocking call now, and the
+    // save makes none.
     if (g.ResultUnsaved) SaveRunResult(g);
+    // A run that leaves with its last save failed is no success (the reason is on stderr).
+    if (e.code == 0 && !g.SaveFailure.empty()) throw ProgramExit{kSaveFailedExit};
     throw;
   }
 }

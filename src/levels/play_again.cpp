@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "levels/levels.h"
 #include "levels/sound.h"
@@ -107,8 +108,24 @@ void EnterResult(Game& g) {
   InsertHighScore(g);
 }
 
+// The player learns on the menu that the result is not kept; a key closes the box.
+void ShowSaveFailure(Game& g, const std::string& reason) {
+  // Below the panel, where it hides none of the menu.
+  constexpr int kLeft = 120, kTop = 264, kRight = 530, kBottom = 324;
+  MessageBox(g, kLeft, kTop, kRight, kBottom, Red);
+  ShadowText(g, kLeft + 10, kTop + 10, Yellow, FontBitmap, 1, kSaveFailedText);
+  // The box holds 49 of the small letters on a line.
+  ShadowText(g, kLeft + 10, kTop + 22, Yellow, FontBitmap, 1,
+             std::string_view(reason).substr(0, 49));
+  CloseMessageBox(g, "Press Any Key", kLeft + 153, kTop + 44, kLeft, kTop);
+}
+
 // A new game with the options in force: level 1, at least six lives, the speed as signed in.
 void SetUpNewGame(Game& g) {
+  // The game that ends here is the run's best so far when it raised HighScore: its level goes
+  // with that score into the table, whatever a later game reaches.
+  if (g.HighScore > g.GameStartHighScore) g.BestGameLevel = g.Level;
+  g.GameStartHighScore = g.HighScore;
   g.surface.EnterGraphicsMode(g.GraphMode);
   if (g.Lives < kStartLives) {
     g.Lives = kStartLives;
@@ -152,11 +169,10 @@ void PanelBackdrop(Game& g) {
   }
 }
 
-void SaveRunResult(Game& g) {
-  LoadScores(g);
-  InsertHighScore(g);
-  SaveScores(g);
+SaveResult SaveRunResult(Game& g, const AlsoUnderLock& also) {
+  // Tried once: a failed save has been reported, and leaving must not try it again.
   g.ResultUnsaved = false;
+  return UpdateScoreFile(g, InsertHighScore, also);
 }
 
 void PlayAgainMenu(Game& g) {
@@ -169,13 +185,16 @@ void PlayAgainMenu(Game& g) {
   for (;;) {
     DrawMenu(g);
     const int choice = WaitForChoice(g);
-    if (choice == 'N' || choice == 'S') EnterResult(g);
     if (choice == 'N') {
-      SaveScores(g);
-      g.ResultUnsaved = false;
+      // Saved while the menu still shows, so that a failure can be told on it.
+      const SaveResult saved = SaveRunResult(g);
+      if (!saved.saved) ShowSaveFailure(g, saved.reason);
+      g.surface.LeaveGraphics();
       g.console.ClearScreen();
+      // A run whose result was lost is no success: RunProgram makes the exit code say so.
       throw ProgramExit{0};
     }
+    if (choice == 'S') EnterResult(g);
     if (choice != 'S') break;
     g.console.SetBackground(Blue);
     g.console.ClearScreen();
