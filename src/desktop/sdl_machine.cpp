@@ -11,6 +11,7 @@
 
 #include "desktop/lost_display.h"
 #include "desktop/screenshot.h"
+#include "desktop/sdl_controller.h"
 #include "desktop/sdl_keyboard.h"
 #include "desktop/stop_signals.h"
 #include "desktop/x_errors.h"
@@ -85,6 +86,9 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
   SetSignalWake(events_->SignalWakeFd());
   pacer_ = PresentPacer(window_.PresentIntervalUs());
   devices_.push_back(std::make_unique<SdlKeyboard>());
+  auto controller = std::make_unique<SdlController>();
+  controller_ = controller.get();
+  devices_.push_back(std::move(controller));
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
@@ -125,6 +129,7 @@ void SdlMachine::CloseAll() {
     SetSignalWake(-1);
     events_.reset();
   });
+  controller_ = nullptr;
   devices_.clear();
   window_.Close();
   SDL_Quit();
@@ -140,6 +145,10 @@ int64_t SdlMachine::RawMicros() const {
 int64_t SdlMachine::MonotonicMicros() {
   // The game's clock stands still while it is paused.
   return clock_.GameTime(RawMicros());
+}
+
+void SdlMachine::SetAcceptKey(int code) {
+  if (controller_ != nullptr) controller_->SetAcceptKey(code);
 }
 
 void SdlMachine::ThrowIfQuitting() {
@@ -416,6 +425,7 @@ void SdlMachine::EventLoop() {
   while (!gameFinished_) {
     if (StopSignalled()) RequestQuit();
     FollowPolling();
+    for (const auto& device : devices_) device->Tick(*this);
     // While a present is coming, frames published meanwhile are taken when it is due: the game
     // need not wake this thread for each of them (at speed 10 it publishes 100 a second).
     events_->HoldWakes();
@@ -453,14 +463,19 @@ void SdlMachine::EventLoop() {
 }
 
 void SdlMachine::FollowPolling() {
-  const bool polling = std::any_of(devices_.begin(), devices_.end(),
-                                   [](const auto& d) { return d->NeedsPolling(); });
-  if (polling == polling_) return;
-  polling_ = polling;
-  events_->SetPolling(polling);
-  // A poll a millisecond must not come half a refresh late.
+  int64_t every = 0;
+  for (const auto& device : devices_) {
+    const int64_t us = device->PollEveryUs();
+    if (us > 0 && (every == 0 || us < every)) every = us;
+  }
+  if (every == pollEveryUs_) return;
+  const bool slackChanges = (every > 0) != (pollEveryUs_ > 0);
+  pollEveryUs_ = every;
+  events_->SetPolling(every);
+  if (!slackChanges) return;
+  // A poll every few milliseconds must not come half a refresh late.
   const unsigned long slackNs =
-      polling ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
+      every > 0 ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
   prctl(PR_SET_TIMERSLACK, slackNs, 0UL, 0UL, 0UL);
 }
 
@@ -486,6 +501,8 @@ void SdlMachine::Present() {
     // The sound card is looked for once the first picture shows.
     speaker_.OpenInBackground([this] { return MonotonicMicros(); });
     openAudio_ = false;
+    // So are the game controllers.
+    if (controller_ != nullptr) controller_->Open();
   }
 }
 

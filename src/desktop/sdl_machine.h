@@ -21,6 +21,7 @@
 #include "desktop/frame_handover.h"
 #include "desktop/input_devices.h"
 #include "desktop/present_pacer.h"
+#include "desktop/sdl_controller.h"
 #include "desktop/sdl_speaker.h"
 #include "desktop/sdl_window.h"
 #include "pc/keyboard.h"
@@ -82,6 +83,7 @@ class SdlMachine : public Machine, private InputSink {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+  void SetAcceptKey(int code) override;
 
  private:
   void CloseAll();
@@ -133,8 +135,9 @@ class SdlMachine : public Machine, private InputSink {
   std::unique_ptr<EventSource> events_;
   PresentPacer pacer_{16667};
   std::vector<std::unique_ptr<InputDevice>> devices_;
-  bool polling_ = false;
-  bool pauseShown_ = false;  // the window shows the dimmed picture
+  SdlController* controller_ = nullptr;  // one of devices_
+  int64_t pollEveryUs_ = 0;              // how often SDL is pumped for the devices' sake; 0 never
+  bool pauseShown_ = false;              // the window shows the dimmed picture
   std::filesystem::path screenshotDir_;
 
   FrameHandover frames_;

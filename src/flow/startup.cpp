@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kSpace = 32;
 constexpr int kEsc = 27;
+constexpr int kEnter = 13;
 constexpr int kGraphicsErrorExit = 1;
 // The exit code of a run whose last save of the score file failed.
 constexpr int kSaveFailedExit = 1;
@@ -141,6 +142,9 @@ int RunFromStartUp(Game& g) {
   g.surface.LeaveGraphics();
   g.console.SetTextMode();
 
+  // The title starts a game with Space, which is what a game controller's A button types here;
+  // everywhere else it types Enter.
+  g.machine.SetAcceptKey(kSpace);
   for (;;) {
     TitleScreen(g);
     g.LastKey = g.console.ReadKeyCode();
@@ -156,6 +160,7 @@ int RunFromStartUp(Game& g) {
       ScoreScreen(g);
     }
   }
+  g.machine.SetAcceptKey(kEnter);
 
   OpenGame(g);
   MainLoop(g);

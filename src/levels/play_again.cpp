@@ -1,4 +1,7 @@
 // The menu that ends a game, and the rising panel it and the level-end screen stand on.
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,15 +56,24 @@ void DrawMenu(Game& g) {
   for (const Choice& c : kChoices) ShadowText(g, kChoiceX, c.y, c.colour, FontTriplex, 2, c.line);
 }
 
-// The first letters blink until one of them is pressed; any other key is dropped.
+// The first letters blink until one of them is pressed; any other key is dropped. Up and Down
+// pick a line instead, for a player with a game controller: from then on only its letter blinks,
+// the first press picks "Y", and Enter takes the line picked.
 int WaitForChoice(Game& g) {
+  constexpr int kEnter = 13, kUpScan = 72, kDownScan = 80;
+  constexpr int kPlayAgain = 1;  // the line the first Up or Down picks
+  constexpr int kLast = static_cast<int>(std::size(kChoices)) - 1;
   Surface& s = g.surface;
+  std::optional<int> picked;
+  bool scanNext = false;  // the code read last was the 0 of a key without a character
+  auto blinks = [&](int i) { return !picked || *picked == i; };
   for (;;) {
     s.SetColour(Red);
-    for (const Choice& c : kChoices) {
-      const char letter[] = {c.key, '\0'};
-      s.DrawText(kChoiceX, c.y, letter);
-      s.DrawText(kChoiceX + 2, c.y + 1, letter);
+    for (int i = 0; i <= kLast; ++i) {
+      if (!blinks(i)) continue;
+      const char letter[] = {kChoices[i].key, '\0'};
+      s.DrawText(kChoiceX, kChoices[i].y, letter);
+      s.DrawText(kChoiceX + 2, kChoices[i].y + 1, letter);
     }
     Pause(g, 100);
     for (const Choice& c : kChoices) {
@@ -70,7 +82,19 @@ int WaitForChoice(Game& g) {
     }
     Pause(g, 100);
     if (g.console.KeyWaiting()) {
-      g.LastKey = UpperCase(g.console.ReadKeyCode());
+      const int code = g.console.ReadKeyCode();
+      g.LastKey = UpperCase(code);
+      const bool scan = scanNext;
+      scanNext = code == 0;
+      if (scan && (code == kUpScan || code == kDownScan)) {
+        const int by = code == kUpScan ? -1 : 1;
+        picked = picked ? std::clamp(*picked + by, 0, kLast) : kPlayAgain;
+        continue;
+      }
+      if (code == kEnter && picked) {
+        g.LastKey = static_cast<unsigned char>(kChoices[*picked].key);
+        return g.LastKey;
+      }
       if (IsChoice(g.LastKey)) return g.LastKey;
     }
   }
