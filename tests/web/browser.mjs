@@ -20,7 +20,7 @@ export async function launch() {
   const args = [
     '--headless=new', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-default-apps', '--disable-extensions', '--disable-quic', '--mute-audio',
+    '--disable-default-apps', '--disable-extensions', '--disable-quic',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     `--user-data-dir=${profile}`, '--window-size=1024,768'
   ];
