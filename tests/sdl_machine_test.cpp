@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/screenshot.h"
 #include "dummy_video.h"
 #include "pc/console.h"
 #include "pc/surface.h"

@@ -4,16 +4,11 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
-#include "desktop/png_file.h"
 #include "desktop/sdl_icon.h"
-#include "pc/palette.h"
-#include "pc/pause_overlay.h"
 
 namespace zorbik {
 namespace {
@@ -62,33 +57,6 @@ void ChooseWindowSize(int& width, int& height) {
   }
 }
 
-bool GpuPresent() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
-  }
-  return false;
-}
-
-// Whether an OpenGL renderer draws on a software rasteriser.
-bool SoftwareGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-    return false;
-  }
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return false;
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const unsigned char* raw = getString(kGlRenderer);
-  if (raw == nullptr) return false;
-  std::string name(reinterpret_cast<const char*>(raw));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-         name.find("software") != std::string::npos;
-}
-
 // Whether a text frame has cells that blink, or a cursor that shows.
 bool FrameBlinks(const Frame& f) {
   if (f.graphics) return false;
@@ -129,62 +97,7 @@ bool WindowManaged(SDL_Window* window) {
   return true;
 }
 
-// The palette in a pixel format, one 32-bit value a colour.
-WindowPalette PaletteIn(const SDL_PixelFormat* format) {
-  WindowPalette p{};
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i] = SDL_MapRGB(format, kPalette[i].r, kPalette[i].g, kPalette[i].b);
-  }
-  return p;
-}
-
-// The palette as 0xRRGGBB, for the staging buffer of other surface formats.
-WindowPalette RgbPalette() {
-  WindowPalette p{};
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i] = uint32_t{kPalette[i].r} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].b;
-  }
-  return p;
-}
-
-// Whether the scaler can write a surface's pixels itself: 32 bits, each channel a whole byte.
-bool ByteChannels(const SDL_PixelFormat* f) {
-  const auto byteMask = [](uint32_t m) {
-    return m == 0 || m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u;
-  };
-  return f->BytesPerPixel == 4 && byteMask(f->Rmask) && byteMask(f->Gmask) && byteMask(f->Bmask) &&
-         byteMask(f->Amask);
-}
-
-SDL_Rect ToSdl(const PixelRect& r) {
-  return SDL_Rect{r.x, r.y, r.w, r.h};
-}
-
 }  // namespace
-
-std::string NextScreenshotName(const std::filesystem::path& dir) {
-  constexpr std::string_view kPrefix = "zorbik-";
-  constexpr std::string_view kSuffix = ".png";
-  long highest = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix)) {
-      continue;
-    }
-    const std::string digits =
-        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    if (digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      continue;
-    }
-    highest = std::max(highest, std::stol(digits));
-  }
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "zorbik-%04ld.png", highest + 1);
-  return buffer;
-}
 
 bool SdlWindow::Open(const WindowOptions& options) {
   // Without this SDL quietly falls back to an invisible driver when there is no display. The
@@ -196,14 +109,23 @@ bool SdlWindow::Open(const WindowOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (InvisibleDriver(SDL_GetCurrentVideoDriver()) && !VideoDriverAsked()) return false;
 
-  // A GPU scales for next to nothing. OpenGL on a software rasteriser costs far more CPU and
-  // memory than our own scaler, so without a GPU the scaler draws into the window surface.
-  bool renderer = options.presenter == Presenter::Renderer ||
-                  (options.presenter == Presenter::Automatic && GpuPresent());
-  if (!CreateWindow(options, renderer)) return false;
-  if (renderer_ != nullptr && options.presenter == Presenter::Automatic && SoftwareGl(renderer_)) {
+  const char* env = std::getenv("ZORBIK_PRESENTER");
+  const PresenterChoice choice = ChoosePresenters(options.presenter, env, GpuPresent());
+  if (choice.unknownEnv) {
+    std::fprintf(stderr, "display: ZORBIK_PRESENTER=%s is none of renderer, x11, surface\n", env);
+  }
+  const PresenterSettings settings{.sharedMemory = options.sharedMemory,
+                                   .refuseSoftwareGl = choice.refuseSoftwareGl};
+  for (const Presenter kind : choice.order) {
+    if (window_ == nullptr && !CreateWindow(options)) return false;
+    presenter_ = MakePresenter(kind, window_, settings);
+    if (presenter_ != nullptr) break;
+    // A renderer that failed may have made the window over for OpenGL.
+    if (kind == Presenter::Renderer) DestroyWindow();
+  }
+  if (presenter_ == nullptr) {
     DestroyWindow();
-    if (!CreateWindow(options, false)) return false;
+    return false;
   }
 
   SDL_DisplayMode mode;
@@ -233,7 +155,7 @@ bool SdlWindow::EventsRead() const {
   return false;
 }
 
-bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
+bool SdlWindow::CreateWindow(const WindowOptions& options) {
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) ChooseWindowSize(width, height);
   window_ = SDL_CreateWindow("Zorbik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -243,33 +165,13 @@ bool SdlWindow::CreateWindow(const WindowOptions& options, bool renderer) {
   SetGameIcon(window_);
   windowValid_ = false;
   framePresented_ = false;
-  if (!renderer) {
-    if (options.presenter != Presenter::Surface)
-      x11_ = X11Presenter::Create(window_, options.sharedMemory);
-    return true;
-  }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) return false;
-  targetsWork_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               kSurfaceWidth, kSurfaceHeight);
-  if (texture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(texture_, targetsWork_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   return true;
 }
 
 void SdlWindow::DestroyWindow() {
-  x11_.reset();
-  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  scaled_ = texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  surface_ = nullptr;
-  scaler_.reset();
 }
 
 void SdlWindow::Close() {
@@ -279,18 +181,7 @@ void SdlWindow::Close() {
 }
 
 void SdlWindow::Prepare() {
-  if (window_ == nullptr || renderer_ != nullptr) return;
-  if (x11_ != nullptr) {
-    int width = 0, height = 0;
-    PixelSize(width, height);
-    EnsureScaler(width, height, x11_->Palette());
-    return;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  surface_ = surface;
-  EnsureScaler(surface->w, surface->h,
-               ByteChannels(surface->format) ? PaletteIn(surface->format) : RgbPalette());
+  if (presenter_ != nullptr) presenter_->Prepare();
 }
 
 void SdlWindow::NewFrame(const Frame& frame) {
@@ -329,7 +220,7 @@ void SdlWindow::ToggleFullscreen() {
 
 void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& changed, bool blink,
                         bool cursor) {
-  if (window_ == nullptr) return;
+  if (presenter_ == nullptr) return;
   TileMask tiles;
   // The canvas pixels this present shows: a graphics frame's own, or the text screen drawn.
   const uint8_t* picture = canvas_.data();
@@ -356,30 +247,11 @@ void SdlWindow::Present(const Frame& frame, const std::optional<TileMask>& chang
     shownCursor_ = CursorCell(frame, cursor);
     shownBlink_ = blink;
   }
-  if (x11_ != nullptr) {
-    int width = 0, height = 0;
-    PixelSize(width, height);
-    if (scaler_ == nullptr || scaler_->Width() != width || scaler_->Height() != height) {
-      windowValid_ = false;
-    }
-  } else if (renderer_ == nullptr) {
-    // A new size takes a new window surface, whatever the frame did.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    if (surface != surface_ || scaler_ == nullptr || scaler_->Width() != surface->w ||
-        scaler_->Height() != surface->h) {
-      windowValid_ = false;
-    }
-  }
+  if (presenter_->NeedsWhole()) windowValid_ = false;
   if (windowValid_ && tiles.none()) return;
   TileAreas(tiles, areas_);
-  if (renderer_ != nullptr) {
-    PushRenderer(picture, areas_, !windowValid_);
-  } else if (x11_ != nullptr) {
-    PushX11(picture, areas_, !windowValid_);
-  } else {
-    PushSurface(picture, areas_, !windowValid_);
-  }
+  presenter_->Push(picture, areas_, !windowValid_, paused_);
+  windowValid_ = true;
 }
 
 int SdlWindow::CursorCell(const Frame& frame, bool cursorOn) {
@@ -414,210 +286,8 @@ void SdlWindow::DrawChangedCells(const Frame& frame, bool blink, bool cursor, Ti
   }
 }
 
-void SdlWindow::EnsureScaler(int width, int height, const WindowPalette& palette) {
-  if (scaler_ != nullptr && scaler_->Width() == width && scaler_->Height() == height) return;
-  scaler_ = std::make_unique<Scaler>(width, height, palette);
-  windowValid_ = false;
-}
-
-void SdlWindow::PushSurface(const uint8_t* picture, const std::vector<PixelRect>& areas,
-                            bool whole) {
-  // The surface goes when the window's size changes; SDL gives a new one here.
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  if (surface != surface_) {
-    surface_ = surface;
-    scaler_.reset();
-    whole = true;
-  }
-  const bool direct = ByteChannels(surface->format);
-  EnsureScaler(surface->w, surface->h, direct ? PaletteIn(surface->format) : RgbPalette());
-  whole = whole || !windowValid_;
-  SDL_LockSurface(surface);
-  uint32_t* pixels = nullptr;
-  std::ptrdiff_t pitch = 0;
-  if (direct) {
-    pixels = static_cast<uint32_t*>(surface->pixels);
-    pitch = surface->pitch / 4;
-  } else {
-    staging_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
-    pixels = staging_.data();
-    pitch = surface->w;
-  }
-  written_.clear();
-  if (whole) {
-    scaler_->ScaleWhole(picture, pixels, pitch);
-    written_.push_back(PixelRect{0, 0, surface->w, surface->h});
-  } else {
-    scaler_->ScaleAreas(picture, areas, pixels, pitch, written_);
-  }
-  if (paused_) {
-    // A pause is drawn whole (SetPaused invalidated the window), once.
-    const PixelRect box = LetterBox(surface->w, surface->h);
-    const SDL_PixelFormat* f = surface->format;
-    OverlayFormat format;
-    if (direct) {
-      format = OverlayFormat{f->Rmask | f->Gmask | f->Bmask, SDL_MapRGB(f, 255, 255, 255),
-                             SDL_MapRGB(f, 0, 0, 0)};
-    }
-    DrawPauseOverlay(pixels, surface->w, surface->h, static_cast<int>(pitch),
-                     PictureArea{box.x, box.y, box.w, box.h}, format);
-  }
-  if (!direct) {
-    for (const PixelRect& r : written_) {
-      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, pixels + r.y * pitch + r.x,
-                        static_cast<int>(pitch * 4), surface->format->format,
-                        static_cast<uint8_t*>(surface->pixels) + r.y * surface->pitch +
-                            r.x * surface->format->BytesPerPixel,
-                        surface->pitch);
-    }
-  }
-  SDL_UnlockSurface(surface);
-  if (whole) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (!written_.empty()) {
-    std::vector<SDL_Rect> rects;
-    rects.reserve(written_.size());
-    for (const PixelRect& r : written_) rects.push_back(ToSdl(r));
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-  }
-  windowValid_ = true;
-}
-
-void SdlWindow::PixelSize(int& width, int& height) const {
-  SDL_GetWindowSizeInPixels(window_, &width, &height);
-}
-
-void SdlWindow::PushX11(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole) {
-  int width = 0, height = 0;
-  PixelSize(width, height);
-  if (width <= 0 || height <= 0) return;
-  EnsureScaler(width, height, x11_->Palette());
-  whole = whole || !windowValid_;
-  if (whole && paused_) {
-    // A pause is drawn whole, once: the window's pixels are made here for the overlay and
-    // given back after.
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) *
-                                 static_cast<std::size_t>(height));
-    scaler_->ScaleWhole(picture, pixels.data(), width);
-    const PixelRect box = LetterBox(width, height);
-    DrawPauseOverlay(pixels.data(), width, height, width, PictureArea{box.x, box.y, box.w, box.h},
-                     x11_->Overlay());
-    x11_->PutPixels(pixels.data(), width, height);
-  } else if (whole) {
-    x11_->PutWhole(*scaler_, picture);
-  } else {
-    x11_->PutAreas(*scaler_, picture, areas);
-  }
-  windowValid_ = true;
-}
-
-void SdlWindow::PushRenderer(const uint8_t* picture, const std::vector<PixelRect>& areas,
-                             bool whole) {
-  // Only the changed tiles go up to the texture; the GPU scales the whole picture again.
-  const std::vector<PixelRect> all{PixelRect{0, 0, kSurfaceWidth, kSurfaceHeight}};
-  const std::vector<PixelRect>& upload = whole || !windowValid_ ? all : areas;
-  for (const PixelRect& r : upload) {
-    staging_.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
-    for (int y = 0; y < r.h; ++y) {
-      const uint8_t* from = picture + static_cast<std::size_t>(r.y + y) * kSurfaceWidth + r.x;
-      uint32_t* to = staging_.data() + static_cast<std::size_t>(y) * r.w;
-      for (int x = 0; x < r.w; ++x) {
-        const Rgb& c = kPalette[from[x] & 15];
-        to[x] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-      }
-    }
-    const SDL_Rect rect = ToSdl(r);
-    SDL_UpdateTexture(texture_, &rect, staging_.data(), r.w * 4);
-  }
-
-  int outWidth = 0, outHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-  const SDL_Rect dest = ToSdl(LetterBox(outWidth, outHeight));
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  // Sharp bilinear: whole pixels up to the next integer multiple, then smoothly down to the
-  // window, so the pixels stay crisp at any size and no row comes out thicker than another.
-  const int scaleX = std::max(1, (dest.w + kSurfaceWidth - 1) / kSurfaceWidth);
-  const int scaleY = std::max(1, (dest.h + kSurfaceHeight - 1) / kSurfaceHeight);
-  int w = 0, h = 0;
-  if (targetsWork_ &&
-      (scaled_ == nullptr || SDL_QueryTexture(scaled_, nullptr, nullptr, &w, &h) != 0 ||
-       w != kSurfaceWidth * scaleX || h != kSurfaceHeight * scaleY)) {
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                kSurfaceWidth * scaleX, kSurfaceHeight * scaleY);
-    if (scaled_ != nullptr) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-  }
-  if (targetsWork_ && scaled_ != nullptr) {
-    SDL_SetRenderTarget(renderer_, scaled_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
-  } else {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-  }
-  if (paused_) PausedOverRenderer(outWidth, outHeight, LetterBox(outWidth, outHeight));
-  SDL_RenderPresent(renderer_);
-  windowValid_ = true;
-}
-
-void SdlWindow::PausedOverRenderer(int outWidth, int outHeight, const PixelRect& dest) {
-  // Drawn once per pause, so the read back costs nothing that matters.
-  std::vector<uint32_t> pixels(static_cast<std::size_t>(outWidth) *
-                               static_cast<std::size_t>(outHeight));
-  if (pixels.empty() || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                             pixels.data(), outWidth * 4) != 0) {
-    return;
-  }
-  DrawPauseOverlay(pixels.data(), outWidth, outHeight, outWidth,
-                   PictureArea{dest.x, dest.y, dest.w, dest.h});
-  SDL_Texture* overlay = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STATIC, outWidth, outHeight);
-  if (overlay == nullptr) return;
-  SDL_UpdateTexture(overlay, nullptr, pixels.data(), outWidth * 4);
-  SDL_RenderCopy(renderer_, overlay, nullptr, nullptr);
-  SDL_DestroyTexture(overlay);
-}
-
 bool SdlWindow::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
-  if (window_ == nullptr) return false;
-  if (renderer_ != nullptr) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
-                                width * 4) == 0;
-  }
-  if (x11_ != nullptr) {
-    PixelSize(width, height);
-    return x11_->ReadPixels(pixels, width, height);
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
-  width = surface->w;
-  height = surface->h;
-  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                           SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
-}
-
-void SdlWindow::SaveScreenshot(const Frame& frame, bool blink, bool cursor) {
-  // The canvas as shown: its 640x350 pixels in the palette's colours, the 4:3 stretch left to
-  // the viewer, so each pixel of the game is one pixel of the file.
-  const auto shown = std::make_unique<Raster>();
-  RenderFrame(frame, blink, cursor, *shown);
-  std::vector<uint8_t> rgb(shown->size() * 3);
-  for (std::size_t i = 0; i < shown->size(); ++i) {
-    const Rgb& c = kPalette[(*shown)[i] & 15];
-    rgb[i * 3] = c.r;
-    rgb[i * 3 + 1] = c.g;
-    rgb[i * 3 + 2] = c.b;
-  }
-  const std::filesystem::path dir =
-      screenshotDir_.empty() ? std::filesystem::current_path() : screenshotDir_;
-  WritePng(dir / NextScreenshotName(dir), kSurfaceWidth, kSurfaceHeight, rgb);
+  return presenter_ != nullptr && presenter_->ReadPixels(pixels, width, height);
 }
 
 }  // namespace zorbik

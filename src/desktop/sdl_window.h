@@ -1,44 +1,30 @@
-// The display: an SDL2 window that shows the machine's 640x350 canvas at 4:3, scaled crisply,
-// and saves it as a PNG on F12. Used from the SDL thread only.
+// The display: an SDL2 window that shows the machine's 640x350 canvas at 4:3, scaled crisply.
+// Used from the SDL thread only.
 //
 // The cost of a present follows what changed. A present takes the tiles that changed since the
-// last (a graphics frame's own pixels, or the text cells drawn again into the window's canvas),
-// scales only their window areas and pushes only those: without a GPU straight onto the X11
-// window through a small band (or into SDL's window surface where there is no X11), with one
-// into a 640x350 texture that the GPU scales.
+// last (a graphics frame's own pixels, or the text cells drawn again into the window's text
+// canvas) and hands their canvas areas to the presenter chosen when the window opened
+// (presenters.h), which scales and pushes only those.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
-#include "desktop/sdl_x11_present.h"
+#include "desktop/presenters.h"
 #include "pc/machine.h"
 #include "pc/scaler.h"
 #include "pc/text_render.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
 
 namespace zorbik {
-
-// The file name F12 writes in dir: zorbik-NNNN.png, one past the highest number already there.
-std::string NextScreenshotName(const std::filesystem::path& dir);
-
-// How the window's pixels are made: by our scaler, put straight onto an X11 window (X11) or
-// into SDL's window surface (Surface), or by the GPU through an SDL renderer. Automatic takes the
-// renderer only on a real GPU, else X11 where the window is on X11 and can take it.
-enum class Presenter { Automatic, Surface, X11, Renderer };
 
 struct WindowOptions {
   // The window's size; 0 for the default 1280x960, made smaller on a smaller screen.
   int width = 0, height = 0;
+  // Automatic follows ZORBIK_PRESENTER where it is set.
   Presenter presenter = Presenter::Automatic;
   // X11 puts through shared memory where the server offers it; false puts over the connection,
   // as to a server on another machine.
@@ -57,9 +43,12 @@ class SdlWindow {
   bool Open(const WindowOptions& options);
   void Close();
   bool IsOpen() const { return window_ != nullptr; }
-  bool UsesRenderer() const { return renderer_ != nullptr; }
-  bool PutsToX11() const { return x11_ != nullptr; }
-  bool X11SharedMemory() const { return x11_ != nullptr && x11_->SharedMemory(); }
+  // The presenter the window took.
+  Presenter PresenterKind() const {
+    return presenter_ != nullptr ? presenter_->Kind() : Presenter::Automatic;
+  }
+  bool PutsToX11() const { return PresenterKind() == Presenter::X11; }
+  bool X11SharedMemory() const { return presenter_ != nullptr && presenter_->SharedMemory(); }
   SDL_Window* Handle() const { return window_; }
   // The display's refresh period, for pacing the presents.
   int64_t PresentIntervalUs() const { return presentIntervalUs_; }
@@ -69,7 +58,8 @@ class SdlWindow {
   // events before it along), where no look at the connection finds them; false off X11.
   bool EventsRead() const;
 
-  // Makes the window surface and the scaler ready, so the first present need not wait for them.
+  // Makes the presenter ready (the scaler at the window's size), so the first present need not
+  // wait for it.
   void Prepare();
   // A new frame arrived: notes whether it changes by itself (blinking cells, a cursor).
   void NewFrame(const Frame& frame);
@@ -88,38 +78,18 @@ class SdlWindow {
     paused_ = paused;
   }
   void ToggleFullscreen();
-  // F12: the canvas as shown, as the next zorbik-NNNN.png in the screenshot folder.
-  void SaveScreenshot(const Frame& frame, bool blink, bool cursor);
-  // Where F12 saves; the current directory when empty.
-  void SetScreenshotDir(std::filesystem::path dir) { screenshotDir_ = std::move(dir); }
   // The window's pixels as shown (0xRRGGBB); false without a window.
   bool ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
 
  private:
-  bool CreateWindow(const WindowOptions& options, bool renderer);
+  bool CreateWindow(const WindowOptions& options);
   void DestroyWindow();
-  // The areas of picture (640x350 colour indices) that changed go to the window; all of it
-  // when the window needs it.
-  void PushSurface(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
-  void PushX11(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
-  // The window's size in pixels.
-  void PixelSize(int& width, int& height) const;
-  void PushRenderer(const uint8_t* picture, const std::vector<PixelRect>& areas, bool whole);
-  void EnsureScaler(int width, int height, const WindowPalette& palette);
-  void PausedOverRenderer(int outWidth, int outHeight, const PixelRect& dest);
   // The cell (row * 80 + column) where frame's cursor shows in this phase, or -1.
   static int CursorCell(const Frame& frame, bool cursorOn);
   void DrawChangedCells(const Frame& frame, bool blink, bool cursor, TileMask& tiles);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;  // 640x350, the canvas in RGB, nearest
-  SDL_Texture* scaled_ = nullptr;   // an integer multiple of the canvas, linear
-  bool targetsWork_ = false;
-  SDL_Surface* surface_ = nullptr;  // the window surface last drawn into
-  std::unique_ptr<X11Presenter> x11_;
-  std::unique_ptr<Scaler> scaler_;
-  std::vector<uint32_t> staging_;  // for window surfaces that are not 32-bit
+  std::unique_ptr<WindowPresenter> presenter_;
   int64_t presentIntervalUs_ = 16667;
   int connectionFd_ = -1;
   void* xDisplay_ = nullptr;  // the X connection, where connectionFd_ is one
@@ -137,13 +107,11 @@ class SdlWindow {
   bool windowValid_ = false;
   bool frameBlinks_ = false, frameHasCursor_ = false;
   bool paused_ = false;
-  // The canvas areas of a present and the window areas it wrote, kept so that a present
-  // allocates nothing.
-  std::vector<PixelRect> areas_, written_;
+  // The canvas areas of a present, kept so that a present allocates nothing.
+  std::vector<PixelRect> areas_;
   // Full screen without a window manager: the window covers the screen, and was here before.
   bool screenFilled_ = false;
   PixelRect windowed_;
-  std::filesystem::path screenshotDir_;
 };
 
 }  // namespace zorbik

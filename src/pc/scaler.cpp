@@ -174,6 +174,14 @@ PixelRect LetterBox(int windowWidth, int windowHeight) {
   return r;
 }
 
+ScalePlan PlanScaling(int windowWidth, int windowHeight) {
+  ScalePlan plan;
+  plan.picture = LetterBox(windowWidth, windowHeight);
+  plan.scaleX = std::max(1, (plan.picture.w + kSurfaceWidth - 1) / kSurfaceWidth);
+  plan.scaleY = std::max(1, (plan.picture.h + kSurfaceHeight - 1) / kSurfaceHeight);
+  return plan;
+}
+
 // The taps of each window column (or row) on the canvas: the canvas stretched by whole pixels
 // to scale times its size, then sampled at the window's pixel centres, the first and last
 // samples held at the edge.
@@ -218,14 +226,11 @@ std::vector<Scaler::Tap> Scaler::Taps(int canvasSize, int scale, int windowSize)
 }
 
 Scaler::Scaler(int windowWidth, int windowHeight, const WindowPalette& palette, bool vectors)
-    : width_(std::max(windowWidth, 0)),
-      height_(std::max(windowHeight, 0)),
-      picture_(LetterBox(width_, height_)),
-      palette_(palette) {
-  const int scaleX = std::max(1, (picture_.w + kSurfaceWidth - 1) / kSurfaceWidth);
-  const int scaleY = std::max(1, (picture_.h + kSurfaceHeight - 1) / kSurfaceHeight);
-  columns_ = Taps(kSurfaceWidth, scaleX, picture_.w);
-  rows_ = Taps(kSurfaceHeight, scaleY, picture_.h);
+    : width_(std::max(windowWidth, 0)), height_(std::max(windowHeight, 0)), palette_(palette) {
+  const ScalePlan plan = PlanScaling(width_, height_);
+  picture_ = plan.picture;
+  columns_ = Taps(kSurfaceWidth, plan.scaleX, picture_.w);
+  rows_ = Taps(kSurfaceHeight, plan.scaleY, picture_.h);
   columnsBlend_ =
       std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
   if (!columnsBlend_) {
@@ -330,9 +335,9 @@ void Scaler::ScaleRow(const uint8_t* canvas, int row, int x0, int x1, uint32_t* 
     if (x & 1) out[x++ - x0] = blend[top[x0 / 2] << 4 | bottom[x0 / 2]];
 #if defined(__x86_64__)
     if (avx2_) {
-      const int columns = (x1 - x) / 16 * 8;
-      DoubledRowAvx2(top, bottom, blend, x / 2, x / 2 + columns, out + (x - x0));
-      x += 2 * columns;
+      const int vectorColumns = (x1 - x) / 16 * 8;
+      DoubledRowAvx2(top, bottom, blend, x / 2, x / 2 + vectorColumns, out + (x - x0));
+      x += 2 * vectorColumns;
     }
 #endif
     for (; x + 1 < x1; x += 2) {

@@ -41,6 +41,15 @@ using WindowPalette = std::array<uint32_t, 16>;
 // The 4:3 picture centred in a window of that size, black bars beside or above it.
 PixelRect LetterBox(int windowWidth, int windowHeight);
 
+// Sharp bilinear, for every path that scales: the canvas stretched by whole pixels to the next
+// integer multiple of its size at least as large as the picture, then smoothly down to it, so the
+// pixels stay crisp at any size and no row comes out thicker than another.
+struct ScalePlan {
+  PixelRect picture;           // where the picture goes in the window
+  int scaleX = 1, scaleY = 1;  // the whole-pixel stretch before the smooth pass
+};
+ScalePlan PlanScaling(int windowWidth, int windowHeight);
+
 class Scaler {
  public:
   // The sample positions and blend weights for this window size, worked out once. vectors:
