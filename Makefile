@@ -1,12 +1,19 @@
-# Entry points: `make play` builds the game and starts it, `make test` builds and runs every test,
-# `make deb` builds the Debian package zorbik_*.deb here, `make web` the browser game in
-# build-web/site and `make serve-web` serves it on the loopback.
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev zlib1g-dev libpng-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev \
-            hershey-fonts-data console-setup-linux xfonts-terminus-dos \
-            xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
-            dpkg-dev lintian desktop-file-utils appstream man-db \
-            clang libclang-rt-14-dev
+# Entry points: `make play` builds the game and starts it, `make check` builds and runs the unit
+# and headless tests (the quick loop while editing), `make test` builds and runs every test and
+# check, `make deb` builds the Debian package zorbik_*.deb here, `make web` the browser game in
+# build-web/site and `make serve-web` serves it on the loopback. The builds are the presets of
+# CMakePresets.json: release (build/), asan (build-asan/), fuzz (build-fuzz/), deb (build-deb/).
+#
+# What building and running the game needs; `make play` installs only these.
+PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev libasound2-dev \
+                 zlib1g-dev libpng-dev hershey-fonts-data console-setup-linux xfonts-terminus-dos
+# The Debian package: dpkg-buildflags and dpkg-shlibdeps, then lintian's look at it.
+DEB_PACKAGES := dpkg-dev lintian
+# The tests, the benchmarks and the checks, installed by `make test` (and check, bench, ...).
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+                 xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
+                 desktop-file-utils appstream man-db \
+                 clang libclang-rt-14-dev clang-format-14 clang-tidy-14 $(DEB_PACKAGES)
 # The browser game: emscripten (which brings node), the generators' compiler and fonts; its test
 # drives Debian's Chromium in a network namespace of its own, with puppeteer-core from npm.
 WEB_PACKAGES := cmake make g++ zlib1g-dev python3 emscripten \
@@ -19,46 +26,62 @@ WERROR := $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := score_file signin
 
-.PHONY: play test deb deps configure build build-asan build-fuzz fuzz bench peers format soak \
+.PHONY: play check test lint format-check tidy deb deps deps-play deps-deb configure configure-play \
+        build build-asan build-fuzz fuzz bench peers format soak \
         web web-deps web-test-deps serve-web
 
 # The game alone: the tests and benchmarks are built by `make test`.
-play: configure
+play: configure-play
 	cmake --build build -j$(JOBS) --target zorbik
 	./build/zorbik
 
-test: build build-asan build-fuzz web web-test-deps
-	cd build && ctest --output-on-failure -j$(JOBS) -LE e2e
-	cd build-asan && ctest --output-on-failure -j$(JOBS) -LE e2e
-	cd build && ctest --output-on-failure -L e2e
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+# The quick loop while editing: the release build's unit and headless tests, no end-to-end tests.
+check: build
+	ctest --preset release -j$(JOBS)
 
-# Installs those of the packages named that are missing (apt-get, as root or through sudo).
-define install-missing
-missing=""; \
-for p in $(1); do \
-  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
-done; \
-if [ -n "$$missing" ]; then \
-  echo "Installing:$$missing"; \
-  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
-  $$sudo apt-get update && \
-  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-fi
+test: format-check build build-asan build-fuzz web web-test-deps
+	ctest --preset release -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
+	ctest --preset e2e
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	$(MAKE) --no-print-directory tidy
+
+# Installs those of the packages given that are missing (apt-get, as root or through sudo).
+define install_missing
+	@missing=""; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
 endef
 
+deps-play:
+	$(call install_missing,$(PLAY_PACKAGES))
+
+deps-deb:
+	$(call install_missing,$(PLAY_PACKAGES) $(DEB_PACKAGES))
+
 deps:
-	@$(call install-missing,$(PACKAGES))
+	$(call install_missing,$(PLAY_PACKAGES) $(TEST_PACKAGES))
+
+# Without GoogleTest (as after `make play` alone) the tests are left out; with ON they are required.
+configure-play: deps-play
+	cmake --preset release -DZORBIK_WERROR=$(WERROR)
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR)
+	cmake --preset release -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=ON
 
 build: configure
-	cmake --build build -j$(JOBS)
+	cmake --build --preset release -j$(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_SANITIZE=ON -DZORBIK_WERROR=$(WERROR)
-	cmake --build build-asan -j$(JOBS) --target zorbik_tests zorbik zorbik_soak
+	cmake --preset asan -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=ON
+	cmake --build --preset asan -j$(JOBS)
 
 # An hour of virtual time for each seed, with random keys and a cutting player.
 SOAK_SEEDS ?= 1 2 3 4
@@ -67,7 +90,7 @@ soak: build
 
 # The fuzz targets need clang's libFuzzer; new finds go to build-fuzz/corpus, crashes beside it.
 build-fuzz: deps
-	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBIK_FUZZ=ON
+	cmake --preset fuzz
 	cmake --build build-fuzz -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz: build-fuzz
@@ -80,12 +103,11 @@ fuzz: build-fuzz
 
 # A build of its own, installed under /usr, with Debian's hardening flags; only what the package
 # holds is built. lintian's findings are shown, not fatal here (the package test fails on errors).
-deb: deps
-	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DZORBIK_WERROR=$(WERROR) \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+deb: deps-deb
+	cmake --preset deb -DZORBIK_WERROR=$(WERROR) -DZORBIK_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build build-deb -j$(JOBS) --target zorbik zorbik_docs
+	cmake --build --preset deb -j$(JOBS)
 	rm -f build-deb/zorbik_*.deb
 	cd build-deb && cpack
 	cp build-deb/zorbik_*.deb .
@@ -98,12 +120,31 @@ bench: build
 peers: build
 	bash bench/peers.sh build
 
+# The source as clang-format 14 lays it out, and clang-tidy's bug-finding checks (.clang-tidy) over
+# src/, run on the release build's compile_commands.json.
+lint: format-check tidy
+
+# The C++ files under version control (every such file under src, tests, bench and tools when this
+# is no git clone).
+CXX_FILES := { git ls-files -z '*.cpp' '*.h' 2>/dev/null || \
+               find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0; }
+
 format:
-	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(CXX_FILES) | xargs -0 clang-format-14 -i
+
+format-check: deps
+	$(CXX_FILES) | xargs -0 clang-format-14 --dry-run -Werror
+
+# The compiler's warnings are GCC's to give (the build has them): clang's own, and GCC's options
+# it does not know, are no errors here.
+tidy: build
+	run-clang-tidy-14 -p build -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-14 \
+	  -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
+	  -header-filter='$(CURDIR)/src/' '$(CURDIR)/src/'
 
 # --- The browser game -------------------------------------------------------------------------
 web-deps:
-	@$(call install-missing,$(WEB_PACKAGES))
+	$(call install_missing,$(WEB_PACKAGES))
 
 # Debian's emscripten runs its tools with the machine's node and finds its own modules here.
 web: web-deps
@@ -114,8 +155,10 @@ web: web-deps
 
 # npm comes with node where node is not Debian's; Debian's node needs its npm package.
 web-test-deps: web-deps
-	@$(call install-missing,$(WEB_TEST_PACKAGES))
-	@command -v npm >/dev/null || { $(call install-missing,npm); }
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	@command -v npm >/dev/null || { s=$$([ "$$(id -u)" -eq 0 ] || echo sudo); \
+	  $$s apt-get update && $$s env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+	  --no-install-recommends npm; }
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 serve-web: web

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   // Each thread that allocates would get its own malloc arena, a few hundred KiB kept each; the
   // game allocates little after start-up, so one arena serves all threads.
   mallopt(M_ARENA_MAX, 1);
-  switch (zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc))) {
+  const zorbik::CommandLine line =
+      zorbik::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
     case zorbik::CommandLineAction::Play:
       break;
     case zorbik::CommandLineAction::Help:
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
       std::fputs(zorbik::VersionText().c_str(), stdout);
       return 0;
     case zorbik::CommandLineAction::Usage:
-      std::fputs(zorbik::UsageLine().c_str(), stderr);
+      std::fputs(zorbik::UsageError(line).c_str(), stderr);
       return 2;
   }
 

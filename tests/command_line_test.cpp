@@ -1,5 +1,5 @@
 // The command line: --help and --version print and succeed without opening a window; anything
-// else is a usage error.
+// else is a usage error that names what was wrong.
 #include "desktop/command_line.h"
 
 #include <fcntl.h>
@@ -17,23 +17,38 @@ namespace {
 
 TEST(ParseCommandLine, Table) {
   using A = CommandLineAction;
-  const std::pair<std::vector<std::string>, A> cases[] = {
-      {{}, A::Play},
-      {{"--help"}, A::Help},
-      {{"--version"}, A::Version},
-      {{"-h"}, A::Usage},
-      {{"help"}, A::Usage},
-      {{"--HELP"}, A::Usage},
-      {{"--help", "--version"}, A::Usage},
-      {{"--version", "x"}, A::Usage},
-      {{""}, A::Usage},
-      {{"--"}, A::Usage},
+  const struct {
+    std::vector<std::string> arguments;
+    A action;
+    std::string problem;
+  } cases[] = {
+      {{}, A::Play, ""},
+      {{"--help"}, A::Help, ""},
+      {{"--version"}, A::Version, ""},
+      {{"-h"}, A::Usage, "unknown argument '-h'"},
+      {{"help"}, A::Usage, "unknown argument 'help'"},
+      {{"--HELP"}, A::Usage, "unknown argument '--HELP'"},
+      {{"--help", "--version"}, A::Usage, "'--help' takes no other arguments"},
+      {{"--version", "--version"}, A::Usage, "'--version' takes no other arguments"},
+      {{"--version", "x"}, A::Usage, "unknown argument 'x'"},
+      {{"x", "--version"}, A::Usage, "unknown argument 'x'"},
+      {{"--foo", "--bar"}, A::Usage, "unknown argument '--foo'"},
+      {{"--help="}, A::Usage, "unknown argument '--help='"},
+      {{""}, A::Usage, "unknown argument ''"},
+      {{"--"}, A::Usage, "unknown argument '--'"},
   };
-  for (const auto& [arguments, action] : cases) {
+  for (const auto& c : cases) {
     std::string joined;
-    for (const std::string& a : arguments) joined += "[" + a + "]";
-    EXPECT_EQ(ParseCommandLine(arguments), action) << joined;
+    for (const std::string& a : c.arguments) joined += "[" + a + "]";
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.action, c.action) << joined;
+    EXPECT_EQ(line.problem, c.problem) << joined;
   }
+}
+
+TEST(UsageError, NamesTheProblemThenGivesTheUsageLine) {
+  const CommandLine line = ParseCommandLine({"--foo"});
+  EXPECT_EQ(UsageError(line), "zorbik: unknown argument '--foo'\n" + UsageLine());
 }
 
 struct Outcome {
@@ -94,15 +109,20 @@ TEST(ProgramArguments, HelpAndVersionPrintAndSucceed) {
   EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "zorbik.scr"));
 }
 
-TEST(ProgramArguments, AnythingElseIsOneUsageLineAndCodeTwo) {
+TEST(ProgramArguments, AnythingElseNamesTheArgumentThenTheUsageLineAndCodeTwo) {
   TempCwd cwd;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"-x"}, {"--help", "extra"}, {"zorbik.scr"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-x"}, "zorbik: unknown argument '-x'\n"},
+      {{"--help", "extra"}, "zorbik: unknown argument 'extra'\n"},
+      {{"zorbik.scr"}, "zorbik: unknown argument 'zorbik.scr'\n"},
+      {{"--version", "--help"}, "zorbik: '--version' takes no other arguments\n"},
+  };
+  for (const auto& [arguments, problem] : cases) {
     const Outcome o = RunProgram(arguments);
     EXPECT_EQ(o.code, 2) << arguments[0];
     EXPECT_EQ(o.out, "") << arguments[0];
-    EXPECT_EQ(o.err, UsageLine()) << arguments[0];
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << arguments[0];
+    EXPECT_EQ(o.err, problem + UsageLine()) << arguments[0];
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << arguments[0];
   }
   EXPECT_FALSE(std::filesystem::exists(cwd.Dir() / "zorbik.scr"));
 }

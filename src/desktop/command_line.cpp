@@ -1,16 +1,41 @@
 #include "desktop/command_line.h"
 
+#include <utility>
+
 #ifndef ZORBIK_VERSION
 #error "ZORBIK_VERSION comes from the build"
 #endif
 
 namespace zorbik {
 
-CommandLineAction ParseCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return CommandLineAction::Play;
-  if (arguments.size() == 1 && arguments[0] == "--help") return CommandLineAction::Help;
-  if (arguments.size() == 1 && arguments[0] == "--version") return CommandLineAction::Version;
-  return CommandLineAction::Usage;
+namespace {
+
+CommandLine Usage(std::string problem) {
+  return CommandLine{CommandLineAction::Usage, std::move(problem)};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  // --help and --version each print and exit, so neither goes with any other argument.
+  const std::string* alone = nullptr;
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "--version") {
+      if (alone == nullptr) alone = &argument;
+      continue;
+    }
+    return Usage("unknown argument '" + argument + "'");
+  }
+  if (alone != nullptr) {
+    if (arguments.size() > 1) return Usage("'" + *alone + "' takes no other arguments");
+    line.action = *alone == "--help" ? CommandLineAction::Help : CommandLineAction::Version;
+  }
+  return line;
+}
+
+std::string UsageError(const CommandLine& line) {
+  return "zorbik: " + line.problem + "\n" + UsageLine();
 }
 
 std::string UsageLine() {

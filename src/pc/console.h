@@ -80,7 +80,6 @@ class Console {
 
   // The characters of one row of a page.
   std::string PageRowText(int page, int row) const;
-  bool HasPage(int page) const { return pages_.count(page) != 0; }
   int DrawingPage() const { return drawPage_; }
 
   Machine& machine() { return machine_; }

@@ -39,7 +39,7 @@ struct RowMasks {
   constexpr RowMasks() : mask() {
     for (int bits = 0; bits < 256; ++bits) {
       std::array<uint8_t, 8> bytes{};
-      for (int x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+      for (std::size_t x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
       mask[bits] = BytesAsWord(bytes);
     }
   }
@@ -55,7 +55,8 @@ constexpr uint64_t Spread(uint8_t colour) {
 namespace {
 
 void DrawCell(const Frame& frame, int column, int row, bool blinkVisible, Raster& out) {
-  const std::size_t cell = (static_cast<std::size_t>(row) * kColumns + column) * 2;
+  const std::size_t cell =
+      (static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)) * 2;
   const uint8_t character = frame.cells[cell];
   const uint8_t attribute = frame.cells[cell + 1];
   const uint64_t fg = Spread(attribute & 0x0F);
@@ -78,8 +79,9 @@ void DrawCursor(const Frame& frame, bool cursorOn, Raster& out) {
       row >= kRows) {
     return;
   }
-  const uint8_t fg =
-      frame.cells[(static_cast<std::size_t>(row) * kColumns + column) * 2 + 1] & 0x0F;
+  const std::size_t cell =
+      (static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)) * 2;
+  const uint8_t fg = frame.cells[cell + 1] & 0x0F;
   for (int y = kCursorTop; y <= kCursorBottom; ++y) {
     uint8_t* line = out.data() + static_cast<std::size_t>(row * kCellHeight + y) * kSurfaceWidth +
                     static_cast<std::size_t>(column * kCellWidth);

@@ -122,7 +122,7 @@ class ScoreReader {
       }
     }
     SkipLine();
-    return failed_ ? 0 : value;
+    return failed_ ? int16_t{0} : value;
   }
 
  private:

@@ -118,7 +118,9 @@ std::string FormatReal(double value, int capacity) {
   char digits[64];
   std::snprintf(digits, sizeof digits, "%2.0f", std::nearbyint(value));
   std::string text = digits;
-  if (capacity >= 0 && text.size() > static_cast<std::size_t>(capacity)) text.resize(capacity);
+  if (capacity >= 0 && text.size() > static_cast<std::size_t>(capacity)) {
+    text.resize(static_cast<std::size_t>(capacity));
+  }
   return text;
 }
 
