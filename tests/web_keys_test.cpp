@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WebKeyCase{"Letter", "KeyA", "a", 0, 1, 'a'},
         WebKeyCase{"ShiftedLetter", "KeyA", "A", kWebShift, 1, 'A'},
-        WebKeyCase{"Space", "Space", " ", 0, 1, ' '},
-        WebKeyCase{"Digit", "Digit7", "7", 0, 1, '7'},
+        WebKeyCase{"Space", "Space", " ", 0, 1, ' '}, WebKeyCase{"Digit", "Digit7", "7", 0, 1, '7'},
         WebKeyCase{"Enter", "Enter", "Enter", 0, 1, 13},
         WebKeyCase{"Backspace", "Backspace", "Backspace", 0, 1, 8},
         WebKeyCase{"Tab", "Tab", "Tab", 0, 1, 9},
@@ -52,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         WebKeyCase{"CtrlRight", "ArrowRight", "ArrowRight", kWebCtrl, 2, 116},
         WebKeyCase{"Home", "Home", "Home", 0, 2, 71},
         WebKeyCase{"PageDown", "PageDown", "PageDown", 0, 2, 81},
-        WebKeyCase{"Delete", "Delete", "Delete", 0, 2, 83},
-        WebKeyCase{"F1", "F1", "F1", 0, 2, 59},
+        WebKeyCase{"Delete", "Delete", "Delete", 0, 2, 83}, WebKeyCase{"F1", "F1", "F1", 0, 2, 59},
         WebKeyCase{"F10", "F10", "F10", 0, 2, 68},
         WebKeyCase{"ShiftF1", "F1", "F1", kWebShift, 2, 84},
         WebKeyCase{"F11", "F11", "F11", 0, 2, 133},
@@ -67,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         WebKeyCase{"KeypadDigitNumLock", "Numpad8", "8", kWebNumLock, 1, '8'},
         WebKeyCase{"KeypadDigitNoNumLock", "Numpad8", "ArrowUp", 0, 2, 72},
         WebKeyCase{"KeypadEnter", "NumpadEnter", "Enter", kWebNumLock, 1, 13},
-        WebKeyCase{"Umlaut", "Semicolon", "\xC3\xB6", 0, 1, 148},  // o with diaeresis
+        WebKeyCase{"Umlaut", "Semicolon", "\xC3\xB6", 0, 1, 148},         // o with diaeresis
         WebKeyCase{"NotInTheCodePage", "KeyE", "\xE2\x82\xAC", 0, 0, 0},  // the euro sign
         WebKeyCase{"ADeadKey", "BracketLeft", "Dead", 0, 0, 0}),
     [](const ::testing::TestParamInfo<WebKeyCase>& info) { return info.param.name; });

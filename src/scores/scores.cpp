@@ -96,8 +96,7 @@ class ScoreReader {
     double value = 0;
     if (!token.empty()) {
       const std::string_view digits = token[0] == '+' ? token.substr(1) : token;
-      const auto [end, error] =
-          ReadReal(digits.data(), digits.data() + digits.size(), value);
+      const auto [end, error] = ReadReal(digits.data(), digits.data() + digits.size(), value);
       if (!IsRealNotation(token) || error != std::errc() || end != digits.data() + digits.size()) {
         Fail();
         value = 0;
@@ -163,8 +162,8 @@ std::string ScoreFileForm(double score) {
   char text[40];
   std::snprintf(text, sizeof text, "% .10E", value);  // a blank where a minus would go
   double back = 0;
-  const bool overflows = ReadReal(text + 1, text + std::strlen(text), back).ec ==
-                         std::errc::result_out_of_range;
+  const bool overflows =
+      ReadReal(text + 1, text + std::strlen(text), back).ec == std::errc::result_out_of_range;
   if (!overflows || !std::isfinite(value)) return text;
   // Rounded up, the largest scores pass the largest number there is and would not read back:
   // those are cut to eleven digits instead. " 1.7976931348623157E+308": 13 characters, then E.

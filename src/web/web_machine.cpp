@@ -80,6 +80,11 @@ constexpr std::array<uint32_t, 16> RgbaPalette() {
 }
 constexpr std::array<uint32_t, 16> kRgba = RgbaPalette();
 
+// Where pixel (x, y) lies in the canvas's rows.
+constexpr std::size_t Offset(int x, int y) {
+  return static_cast<std::size_t>(y) * kSurfaceWidth + static_cast<std::size_t>(x);
+}
+
 }  // namespace
 
 WebMachine::WebMachine() {
@@ -195,8 +200,8 @@ void WebMachine::Block(int64_t deadlineUs, bool untilKey) {
     // A text screen's blink and cursor go on while the game waits.
     if (shownValid_ && !shownGraphics_) {
       Draw(false);
-      const int64_t phase = RefreshStartUs((RefreshAt(now) / kCursorRefreshes + 1) *
-                                           kCursorRefreshes);
+      const int64_t phase =
+          RefreshStartUs((RefreshAt(now) / kCursorRefreshes + 1) * kCursorRefreshes);
       wakeUs = wakeUs < 0 ? phase : std::min(wakeUs, phase);
     }
     double timeoutMs = -1;
@@ -287,7 +292,8 @@ DateOfDay WebMachine::ReadDate() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-// --- The canvas -----------------------------------------------------------------------------------
+// --- The canvas
+// -----------------------------------------------------------------------------------
 
 void WebMachine::Present(int64_t blockUs) {
   const int64_t now = MonotonicMicros();
@@ -318,7 +324,7 @@ void WebMachine::Draw(bool all) {
         const int ty = static_cast<int>(tile / kTileColumns) * kTileHeight;
         bool changed = false;
         for (int y = ty; y < ty + kTileHeight; ++y) {
-          const std::size_t at = static_cast<std::size_t>(y) * kSurfaceWidth + tx;
+          const std::size_t at = Offset(tx, y);
           if (std::memcmp(&shown_[at], &pixels[at], kTileWidth) != 0) {
             std::memcpy(&shown_[at], &pixels[at], kTileWidth);
             changed = true;
@@ -336,12 +342,11 @@ void WebMachine::Draw(bool all) {
     const Console& console = *AttachedConsole();
     bool blink = true, cursor = true;
     PhasesAt(MonotonicMicros(), blink, cursor);
-    const bool same = !all && blink == shownBlink_ && cursor == shownCursor_ &&
-                      std::memcmp(text_.cells.data(), console.Cells().data(),
-                                  text_.cells.size()) == 0 &&
-                      text_.cursorColumn == console.CursorColumn() &&
-                      text_.cursorRow == console.CursorRow() &&
-                      text_.cursorVisible == console.CursorVisible();
+    const bool same =
+        !all && blink == shownBlink_ && cursor == shownCursor_ &&
+        std::memcmp(text_.cells.data(), console.Cells().data(), text_.cells.size()) == 0 &&
+        text_.cursorColumn == console.CursorColumn() && text_.cursorRow == console.CursorRow() &&
+        text_.cursorVisible == console.CursorVisible();
     if (same) return;
     text_.graphics = false;
     text_.cells = console.Cells();
@@ -353,7 +358,7 @@ void WebMachine::Draw(bool all) {
     static Raster drawn;
     RenderTextFrame(text_, blink, cursor, drawn);
     for (int y = 0; y < kSurfaceHeight; ++y) {
-      const std::size_t at = static_cast<std::size_t>(y) * kSurfaceWidth;
+      const std::size_t at = Offset(0, y);
       if (!all && std::memcmp(&shown_[at], &drawn[at], kSurfaceWidth) == 0) continue;
       std::memcpy(&shown_[at], &drawn[at], kSurfaceWidth);
       y0 = std::min(y0, y);
@@ -366,8 +371,9 @@ void WebMachine::Draw(bool all) {
   shownGraphics_ = graphics;
   if (x0 >= x1 || y0 >= y1) return;
   for (int y = y0; y < y1; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * kSurfaceWidth;
-    for (int x = x0; x < x1; ++x) rgba_[row + static_cast<std::size_t>(x)] = kRgba[shown_[row + static_cast<std::size_t>(x)] & 15];
+    for (std::size_t at = Offset(x0, y), end = Offset(x1, y); at < end; ++at) {
+      rgba_[at] = kRgba[shown_[at] & 15];
+    }
   }
   PutRows(x0, y0, x1, y1);
 }
@@ -376,7 +382,8 @@ void WebMachine::PutRows(int x0, int y0, int x1, int y1) {
   zorbik_present(rgba_.data(), x0, y0, x1 - x0, y1 - y0);
 }
 
-// --- The score file -------------------------------------------------------------------------------
+// --- The score file
+// -------------------------------------------------------------------------------
 
 void WebMachine::WatchScoreFile() {
   lastFileLookUs_ = RawMicros();
