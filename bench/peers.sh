@@ -6,7 +6,11 @@
 #     (five bands of rows, every 2 ms, bench/first_frame.py) that finds a pixel not black;
 #   - RSS after 5 s (VmRSS); for Zorbik also with its window made 1920x1080 at once;
 #   - CPU idle at the title or menu: 5 s, all threads (schedstat), from 5 s after the start;
-#   - CPU playing without keys and with keys: 5 s each, once the game is in play.
+#   - CPU playing without keys and with keys: 5 s each, once the game is in play;
+#   - key-to-photon latency in play (bench/latency.py: XTest presses, XDamage on the window), the
+#     median, 95th percentile and maximum of PEERS_PRESSES presses (default 40), for the games
+#     steered by keys; for Zorbik also the display's share of it, from the frames it published
+#     to the photon (ZORBIK_PUBLISH_LOG), and the intervals between its presents;
 # and each figure's ratio to IceBreaker's.
 #
 # How each game is driven (xdotool):
@@ -22,7 +26,8 @@
 #
 # Usage: bench/peers.sh [BUILD_DIR]  (env: PEERS_CPU, the core for the games, default 2;
 #        PEERS_X_CPU, the core for Xvfb, default 3; PEERS_POLL_CPU, the core for the first-frame
-#        poller and xdotool, default 4; PEERS_ROUNDS, default 3)
+#        poller and xdotool, default 4; PEERS_ROUNDS, default 3; PEERS_BEFORE, another Zorbik
+#        binary raced in the same rounds as "before", to measure a change)
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(readlink -f "${1:-$HERE/../build}")
@@ -32,6 +37,8 @@ CPU=${PEERS_CPU:-2}
 X_CPU=${PEERS_X_CPU:-3}
 POLL_CPU=${PEERS_POLL_CPU:-4}
 ROUNDS=${PEERS_ROUNDS:-3}
+PRESSES=${PEERS_PRESSES:-40}
+BEFORE=${PEERS_BEFORE:-}
 
 missing=""
 for p in xonix icebreaker xvfb xdotool; do
@@ -109,7 +116,7 @@ zorbik_in_play() {
 
 start_play() {  # game window
   case $1 in
-    zorbik)
+    zorbik*)
       xdotool key space
       sleep 1
       for answer in BENCH 10 Y 1; do
@@ -126,22 +133,47 @@ start_play() {  # game window
 
 play_with_keys() {  # game window seconds
   case $1 in
-    zorbik) keys_in_turn "$3" 6 4 ;;
+    zorbik*) keys_in_turn "$3" 6 4 ;;
     icebreaker) pointer_moves "$3" "$2" ;;
     xonix) keys_in_turn "$3" Left Right ;;
   esac
 }
 
-# One run of one game; appends "game first rss idle play keys" to the results.
+# Key-to-photon latency in play: "median p95 max" in ms, or "- - -".
+latency() {  # game window_name
+  case $1 in
+    zorbik*) probe=zorbik ;;
+    xonix) probe=xonix ;;
+    *) echo "- - -"; return ;;
+  esac
+  taskset -c "$POLL_CPU" python3 "$HERE/latency.py" "$probe" "$2" "$PRESSES" >probe.out 2>/dev/null
+  python3 - probe.out <<'PY'
+import statistics, sys
+v = sorted(float(line.split()[2]) for line in open(sys.argv[1]) if line.strip())
+print(f"{statistics.median(v):.1f} {v[min(len(v) - 1, round(0.95 * (len(v) - 1)))]:.1f} {v[-1]:.1f}"
+      if v else "- - -")
+PY
+}
+
+# The display's share of the latency and the present intervals: "low high interval p95" in ms.
+display_share() {
+  [ -s publish.log ] && [ -s probe.out ] || { echo "- - - -"; return; }
+  python3 "$HERE/latency.py" --display-share publish.log probe.out 2>/dev/null |
+    awk '/low/ { l = $5 } /high/ { h = $5 } /intervals/ { i = $4; p = $9 }
+         END { print (l ? l : "-"), (h ? h : "-"), (i ? i : "-"), (p ? p : "-") }' | tr -d ','
+}
+
+# One run of one game; appends "game first rss idle play keys latency(3) share(4)" to the
+# results.
 run_game() {  # game binary window_name [size]
-  local game=$1 binary=$2 name=$3 size=${4:-} t0 first pid wid rss idle play keys
+  local game=$1 binary=$2 name=$3 size=${4:-} t0 first pid wid rss idle play keys lat
   local dir="$WORK/run-$game"
   rm -rf "$dir"
   mkdir -p "$dir"
   cd "$dir" || exit 1
   t0=$(date +%s.%N)
-  read -r _ first pid < <(taskset -c "$POLL_CPU" python3 "$HERE/first_frame.py" --name "$name" \
-    taskset -c "$CPU" "$binary")
+  read -r _ first pid < <(ZORBIK_PUBLISH_LOG="$dir/publish.log" taskset -c "$POLL_CPU" \
+    python3 "$HERE/first_frame.py" --name "$name" taskset -c "$CPU" "$binary")
   GAME_PID=$pid
   wid=$(window_of "$name") || { echo "no $name window" >&2; return 1; }
   timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null
@@ -151,7 +183,7 @@ run_game() {  # game binary window_name [size]
   sleep_until "$t0" 5
   rss=$(rss_mib "$pid")
   if [ -n "$size" ]; then
-    echo "$game@$size - $rss - - -" >>"$WORK/results"
+    echo "$game@$size - $rss - - - - - - - - - -" >>"$WORK/results"
   else
     idle=$(cpu_percent "$pid" 5)
     start_play "$game" "$wid"
@@ -162,11 +194,12 @@ run_game() {  # game binary window_name [size]
     sleep 0.5
     keys=$(cpu_percent "$pid" 5)
     wait "$driver"
-    echo "$game $first $rss $idle $play $keys" >>"$WORK/results"
+    lat=$(latency "$game" "$name")
   fi
   kill "$pid" 2>/dev/null
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
   kill -9 "$pid" 2>/dev/null
+  [ -z "$size" ] && echo "$game $first $rss $idle $play $keys $lat $(display_share)" >>"$WORK/results"
   GAME_PID=
   cd "$WORK" || exit 1
 }
@@ -175,6 +208,7 @@ run_game() {  # game binary window_name [size]
 for round in $(seq "$ROUNDS"); do
   echo "round $round of $ROUNDS" >&2
   run_game zorbik "$ZORBIK" Zorbik
+  [ -n "$BEFORE" ] && run_game zorbik-before "$BEFORE" Zorbik
   run_game icebreaker /usr/games/icebreaker IceBreaker
   run_game xonix /usr/games/xonix xonix
   run_game zorbik "$ZORBIK" Zorbik 1920x1080
@@ -190,29 +224,51 @@ for line in open(sys.argv[1]):
     rows.setdefault(game, []).append(values)
 
 
+def values(game, i):
+    return [float(v[i]) for v in rows.get(game, []) if len(v) > i and v[i] != "-"]
+
+
 def median(game, i):
-    values = [float(v[i]) for v in rows.get(game, []) if v[i] != "-"]
-    return statistics.median(values) if values else None
+    v = values(game, i)
+    return statistics.median(v) if v else None
+
+
+def cell(game, i, fmt):
+    v = values(game, i)
+    if not v:
+        return None
+    text = fmt.format(statistics.median(v))
+    if len(v) > 1:
+        text += " [" + fmt.format(min(v)) + "-" + fmt.format(max(v)) + "]"
+    return text
 
 
 figures = [("start to first non-blank frame (ms)", 0, "{:.0f}"), ("RSS after 5 s (MiB)", 1, "{:.1f}"),
            ("CPU idle at the title or menu (%)", 2, "{:.2f}"), ("CPU playing, no keys (%)", 3, "{:.2f}"),
-           ("CPU playing, keys (%)", 4, "{:.2f}")]
-games = ["zorbik", "icebreaker", "xonix"]
-names = {"zorbik": "Zorbik", "icebreaker": "IceBreaker", "xonix": "xonix"}
-print(f"Medians of {len(rows.get('zorbik', []))} interleaved rounds; in brackets the ratio to IceBreaker.")
+           ("CPU playing, keys (%)", 4, "{:.2f}"), ("key to photon, median (ms)", 5, "{:.1f}"),
+           ("key to photon, p95 (ms)", 6, "{:.1f}"), ("key to photon, max (ms)", 7, "{:.1f}"),
+           ("display share, low / high bound (ms)", (8, 9), "{:.1f}"),
+           ("present interval, median / p95 (ms)", (10, 11), "{:.1f}")]
+games = ["zorbik"] + (["zorbik-before"] if "zorbik-before" in rows else []) + ["icebreaker", "xonix"]
+names = {"zorbik": "Zorbik", "zorbik-before": "Zorbik before", "icebreaker": "IceBreaker",
+         "xonix": "xonix"}
+print(f"Medians of {len(rows.get('zorbik', []))} interleaved rounds, in square brackets their range; "
+      "in round brackets the ratio to IceBreaker.")
 print()
 print("| | " + " | ".join(names[g] for g in games) + " |")
 print("|---|" + "---|" * len(games))
 for title, i, fmt in figures:
-    base = median("icebreaker", i)
     cells = []
     for g in games:
-        v = median(g, i)
-        if v is None:
+        if isinstance(i, tuple):
+            parts = [cell(g, k, fmt) for k in i]
+            cells.append(" / ".join(p for p in parts if p) if any(parts) else "-")
+            continue
+        text = cell(g, i, fmt)
+        base, v = median("icebreaker", i), median(g, i)
+        if text is None:
             cells.append("-")
             continue
-        text = fmt.format(v)
         if g != "icebreaker" and base:
             text += f" ({v / base:.2f})"
         cells.append(text)
@@ -221,5 +277,5 @@ big = median("zorbik@1920x1080", 1)
 base = median("icebreaker", 1)
 if big is not None:
     print(f"| RSS after 5 s, window 1920x1080 (MiB) | {big:.1f}" + (f" ({big / base:.2f})" if base else "")
-          + " | | |")
+          + " |" + " |" * (len(games) - 1))
 PY

@@ -6,16 +6,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/png_file.h"
 #include "desktop/sdl_machine.h"
 #include "dummy_video.h"
 #include "game_fixture.h"
+#include "golden.h"
 #include "pc/fonts/fonts.h"
+#include "pc/palette.h"
 #include "pc/pause_clock.h"
 #include "pc/pause_overlay.h"
+#include "pc/scaler.h"
 #include "play/meanies.h"
 #include "screens/signin.h"
 #include "temp_cwd.h"
@@ -72,7 +77,9 @@ TEST(PauseOverlay, DimsThePictureAloneAndWritesTheWordInItsMiddle) {
   }
   DrawPauseOverlay(pixels.data(), kWidth, kHeight, kPitch, area);
 
-  int left = kWidth, right = -1, top = kHeight, bottom = -1, white = 0;
+  // The white pixels by row: the word's, then the hint's under it.
+  std::vector<std::vector<int>> whiteInRow(kHeight);
+  int white = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kPitch; ++x) {
       const uint32_t p = pixels[static_cast<std::size_t>(y * kPitch + x)];
@@ -92,30 +99,104 @@ TEST(PauseOverlay, DimsThePictureAloneAndWritesTheWordInItsMiddle) {
           << std::hex << rgb << " at " << std::dec << x << "," << y;
       if (rgb != 0xFFFFFF) continue;
       ++white;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+      whiteInRow[static_cast<std::size_t>(y)].push_back(x);
     }
   }
   EXPECT_EQ(DimmedPixel(kPicture) & 0xFFFFFF, 0x3F0000u);
   // In a format with its colour in the upper three bytes, the lowest one is what is kept.
   EXPECT_EQ(DimmedPixel(0xAA5500FF, 0xFFFFFF00), 0x3F1F00FFu);
-  // The word's own pixels, blown up to the scale that fills about a third of the width.
-  int bits = 0;
-  for (const char ch : std::string_view("PAUSED")) {
-    for (const uint8_t row : fonts::kText8x14[static_cast<unsigned char>(ch)]) {
-      bits += __builtin_popcount(row);
+  // The texts' own pixels, blown up: the word to the scale that fills about a third of the
+  // width, the hint to half that.
+  const auto bitsOf = [](std::string_view text) {
+    int bits = 0;
+    for (const char ch : text) {
+      for (const uint8_t row : fonts::kText8x14[static_cast<unsigned char>(ch)]) {
+        bits += __builtin_popcount(row);
+      }
     }
-  }
+    return bits;
+  };
   const int scale = area.width / (3 * 48);
   ASSERT_EQ(scale, 2);
-  // The shadow lies under part of the word, never over it.
-  EXPECT_EQ(white, bits * scale * scale);
-  // Centred: the inked box sits within a glyph's margin of the middle.
+  ASSERT_EQ(PauseWordScale(area.width), scale);
+  ASSERT_EQ(PauseHintScale(area.width), 1);
+  EXPECT_EQ(kPauseWord, "PAUSED");
+  // The shadows lie under part of the texts, never over them.
+  EXPECT_EQ(white, bitsOf(kPauseWord) * scale * scale + bitsOf(kPauseHint));
+
+  // Two blocks of rows with white in them, apart: the word, then the hint.
+  struct Box {
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+  };
+  std::vector<Box> boxes;
+  int lastRow = -10;
+  for (int y = 0; y < kHeight; ++y) {
+    const auto& xs = whiteInRow[static_cast<std::size_t>(y)];
+    if (xs.empty()) continue;
+    if (y > lastRow + 3) boxes.emplace_back();
+    lastRow = y;
+    Box& b = boxes.back();
+    b.top = std::min(b.top, y);
+    b.bottom = y;
+    b.left = std::min(b.left, *std::min_element(xs.begin(), xs.end()));
+    b.right = std::max(b.right, *std::max_element(xs.begin(), xs.end()));
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  const Box& word = boxes[0];
+  const Box& hint = boxes[1];
+  // The word centred: its inked box sits within a glyph's margin of the middle.
   const int middleX = area.x + area.width / 2, middleY = area.y + area.height / 2;
-  EXPECT_LE(std::abs((left + right + 1) / 2 - middleX), 8 * scale);
-  EXPECT_LE(std::abs((top + bottom + 1) / 2 - middleY), 3 * scale);
+  EXPECT_LE(std::abs((word.left + word.right + 1) / 2 - middleX), 8 * scale);
+  EXPECT_LE(std::abs((word.top + word.bottom + 1) / 2 - middleY), 3 * scale);
+  // The hint under it, centred too, and smaller.
+  EXPECT_GT(hint.top, word.bottom);
+  EXPECT_LE(std::abs((hint.left + hint.right + 1) / 2 - middleX), 8);
+  EXPECT_LT(hint.bottom - hint.top, word.bottom - word.top);
+  EXPECT_LT(hint.bottom, area.y + area.height);
+}
+
+// The paused title in a 640x480 window as a player sees it: the scaler's picture dimmed, the
+// word and the hint crisp over it. Kept as an RGB picture beside the palette goldens.
+TEST(PauseOverlay, ThePausedTitleMatchesItsGolden) {
+  Raster title{};
+  std::string error;
+  const std::filesystem::path dir(ZORBIK_GOLDEN_DIR);
+  ASSERT_TRUE(ReadPalettePng(dir / "title.png", title, error)) << error;
+  constexpr int kWidth = 640, kHeight = 480;
+  WindowPalette rgb{};
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    rgb[i] = uint32_t{kPalette[i].r} << 16 | uint32_t{kPalette[i].g} << 8 | kPalette[i].b;
+  }
+  const Scaler scaler(kWidth, kHeight, rgb);
+  std::vector<uint32_t> window(static_cast<std::size_t>(kWidth) * kHeight);
+  scaler.ScaleWhole(title.data(), window.data(), kWidth);
+  const PixelRect box = LetterBox(kWidth, kHeight);
+  DrawPauseOverlay(window.data(), kWidth, kHeight, kWidth, PictureArea{box.x, box.y, box.w, box.h});
+  std::vector<uint8_t> bytes(window.size() * 3);
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    bytes[i * 3] = static_cast<uint8_t>(window[i] >> 16);
+    bytes[i * 3 + 1] = static_cast<uint8_t>(window[i] >> 8);
+    bytes[i * 3 + 2] = static_cast<uint8_t>(window[i]);
+  }
+  const std::filesystem::path golden = dir / "paused_title_640x480.png";
+  if (GoldenUpdateRequested()) {
+    ASSERT_TRUE(WritePng(golden, kWidth, kHeight, bytes));
+    return;
+  }
+  int w = 0, h = 0;
+  std::vector<uint8_t> want;
+  ASSERT_TRUE(ReadPng(golden, w, h, want))
+      << golden << " is missing: ZORBIK_UPDATE_GOLDENS=1 writes it";
+  ASSERT_EQ(w, kWidth);
+  ASSERT_EQ(h, kHeight);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) differ += bytes[i] != want[i];
+  if (differ != 0) {
+    const std::filesystem::path out(ZORBIK_GOLDEN_OUT);
+    std::filesystem::create_directories(out);
+    WritePng(out / "paused_title_640x480.actual.png", kWidth, kHeight, bytes);
+  }
+  EXPECT_EQ(differ, 0u) << "the drawing went to " ZORBIK_GOLDEN_OUT;
 }
 
 // --- The headless machine's pauses ---------------------------------------------------------------

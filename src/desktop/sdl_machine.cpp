@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "desktop/screenshot.h"
@@ -58,6 +59,8 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
   // comes while the machine still opens is kept for Run.
   InstallStopSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  publishLogPath_ = std::getenv("ZORBIK_PUBLISH_LOG");
+  if (publishLogPath_ != nullptr) publishLog_.reserve(1 << 20);
   if (!options.window) return;
   InstallXErrorHandler();
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
@@ -85,6 +88,13 @@ SdlMachine::~SdlMachine() {
 }
 
 void SdlMachine::CloseAll() {
+  if (publishLogPath_ != nullptr) {
+    if (std::FILE* f = std::fopen(publishLogPath_, "w")) {
+      for (const int64_t us : publishLog_) std::fprintf(f, "%lld\n", static_cast<long long>(us));
+      std::fclose(f);
+    }
+    publishLogPath_ = nullptr;
+  }
   SDL_DelEventWatch(WatchForQuit, this);
   speaker_.Close();
   // No stop signal's handler may write the wake after it closed and its number went to another
@@ -170,6 +180,10 @@ void SdlMachine::Publish(int64_t blockUs) {
   if (!frames_.Publish(*AttachedSurface(), *AttachedConsole(), urgent)) return;
   if (urgent) --urgentFrames_;
   WakeDisplay(urgent);
+  if (publishLogPath_ != nullptr) {
+    std::lock_guard lock(publishLogMutex_);
+    publishLog_.push_back(NowNs() / 1000);
+  }
 }
 
 void SdlMachine::WakeDisplay(bool force) {
@@ -440,6 +454,10 @@ void SdlMachine::Present() {
   window_.SetPaused(pauseShown_);
   window_.Present(frames_.Front(), frames_.ChangedTiles(), shown.blink, shown.cursor);
   frames_.Presented();
+  if (publishLogPath_ != nullptr) {
+    std::lock_guard lock(publishLogMutex_);
+    publishLog_.push_back(-NowNs() / 1000);
+  }
   if (openAudio_) {
     // The sound card is looked for once the first picture shows.
     speaker_.OpenInBackground([this] { return MonotonicMicros(); });

@@ -120,6 +120,11 @@ class SdlMachine : public Machine, private InputSink {
   // without waiting for the display's pace.
   int urgentFrames_ = 0;
   int64_t idlePollUs_ = -1;  // when KeyWaiting last found nothing with no wait since
+  // For bench/latency.py: the monotonic times (us) of the frames handed over (positive) and of
+  // the presents (negative), written at the end to the file ZORBIK_PUBLISH_LOG names.
+  std::vector<int64_t> publishLog_;
+  std::mutex publishLogMutex_;
+  const char* publishLogPath_ = nullptr;
 
   // Display thread.
   SdlWindow window_;

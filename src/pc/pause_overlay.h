@@ -1,9 +1,10 @@
 // The window's own sign that the game is paused, laid over the picture in the window's pixels:
-// the picture dimmed and the word "PAUSED" across its middle. It never touches the game's
-// surface, so the game's pixel reads and F12 screenshots never see it.
+// the picture dimmed, the word "PAUSED" across its middle and under it how to go on. It never
+// touches the game's surface, so the game's pixel reads and F12 screenshots never see it.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace zorbik {
 
@@ -19,6 +20,13 @@ struct OverlayFormat {
   uint32_t white = 0x00FFFFFF;
   uint32_t black = 0;
 };
+
+inline constexpr std::string_view kPauseWord = "PAUSED";
+inline constexpr std::string_view kPauseHint = "Press any key";
+// The block size of the word's glyph pixels (about a third of the picture's width), and of the
+// hint's (half that, at least one).
+int PauseWordScale(int pictureWidth);
+int PauseHintScale(int pictureWidth);
 
 // pixels: rows of 32-bit pixels, pitch pixels apart.
 void DrawPauseOverlay(uint32_t* pixels, int width, int height, int pitch, PictureArea picture,

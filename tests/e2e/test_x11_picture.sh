@@ -15,5 +15,9 @@ ZORBIK_X11_TESTS=1 "$TESTS" --gtest_filter='SdlX11Test.*' --gtest_brief=1 >"$WOR
 rc=$?
 cat "$WORK/tests.log"
 [ "$rc" -eq 0 ] || fail "the X11 picture tests failed"
-grep -q "PASSED.* 4 tests" "$WORK/tests.log" || fail "not all four X11 picture tests ran"
+# Every test the filter names ran and passed: none skipped (as without a display), none missing.
+listed=$("$TESTS" --gtest_filter='SdlX11Test.*' --gtest_list_tests | grep -c '^  ')
+[ "$listed" -gt 0 ] || fail "no X11 picture tests listed"
+grep -q "PASSED.* $listed tests\?\." "$WORK/tests.log" || fail "not all $listed X11 picture tests passed"
+grep -q "SKIPPED" "$WORK/tests.log" && fail "X11 picture tests were skipped"
 echo "X11 picture tests passed"
