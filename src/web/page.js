@@ -10,7 +10,7 @@ var ZorbikPage = (function() {
   var kStartUpMs = 2000;
 
   var canvas = document.getElementById('screen');
-  var context = canvas.getContext('2d', {alpha: false});
+  var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
   var note = document.getElementById('note');
   var state = {
     tones: [], clockMs: 0, paused: false, soundState: 'off', firstPictureMs: -1,

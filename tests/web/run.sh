@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the browser tests against SITE: a server on 127.0.0.1 and Chromium, both inside a network
 # namespace of their own that has only the loopback, so the browser reaches nothing else.
-# Usage: run.sh SITE_DIR [SHOTS_DIR]
+# Usage: run.sh SITE_DIR [SHOTS_DIR]; with ZORBIK_WEB_SCRIPT=figures.mjs, the figures instead
+# (its arguments then: SITE_DIR [PLAY_SECONDS]).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=$(readlink -f "$1")
@@ -24,5 +25,9 @@ exec "${ns[@]}" bash -c '
     (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null && break
     sleep 0.05
   done
-  node "$2/test_web.mjs" http://127.0.0.1:8000/ "$3/tests/golden" "$4"
-' _ "$site" "$here" "$root" "$shots"
+  if [ "$5" = test_web.mjs ]; then
+    node "$2/test_web.mjs" http://127.0.0.1:8000/ "$3/tests/golden" "$4"
+  else
+    node "$2/$5" http://127.0.0.1:8000/ "$1" $4
+  fi
+' _ "$site" "$here" "$root" "$shots" "${ZORBIK_WEB_SCRIPT:-test_web.mjs}"
