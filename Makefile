@@ -136,11 +136,15 @@ format-check: deps
 	$(CXX_FILES) | xargs -0 clang-format-14 --dry-run -Werror
 
 # The compiler's warnings are GCC's to give (the build has them): clang's own, and GCC's options
-# it does not know, are no errors here.
+# it does not know, are no errors here. Only the findings are shown, not each file's command line
+# and count of the compiler's warnings it left out.
 tidy: build
-	run-clang-tidy-14 -p build -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-14 \
-	  -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
-	  -header-filter='$(CURDIR)/src/' '$(CURDIR)/src/'
+	@echo "clang-tidy over src/"
+	@{ run-clang-tidy-14 -p build -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-14 \
+	    -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-error \
+	    -header-filter='$(CURDIR)/src/' '$(CURDIR)/src/' 2>&1; echo $$? >build/tidy.status; } | \
+	  grep -v -e '^clang-tidy-14 ' -e '[0-9] warnings\? \(and [0-9]* errors\? \)\?generated\.$$' || true
+	@exit $$(cat build/tidy.status)
 
 # --- The browser game -------------------------------------------------------------------------
 web-deps:
