@@ -47,7 +47,7 @@ const share = (a, b, seconds) => Object.fromEntries(
 await sleep(1000);
 await page.keyboard.press('Space');
 await sleep(1500);
-for (const answer of ['BENCH', '10', 'Y', '1']) {
+for (const answer of ['BENCH', '10', process.env.SOUND || 'Y', '1']) {
   await page.keyboard.type(answer, {delay: 30});
   await page.keyboard.press('Enter');
 }
