@@ -142,8 +142,13 @@ var ZorbikPage = (function() {
 
   // F12: the canvas as shown, numbered after the last one this browser saved.
   function saveScreenshot() {
-    var n = (parseInt(localStorage.getItem('zorbik-screenshot') || '0', 10) || 0) + 1;
-    try { localStorage.setItem('zorbik-screenshot', String(n)); } catch (e) {}
+    var n = ++state.screenshots;
+    try {
+      n = (parseInt(localStorage.getItem('zorbik-screenshot') || '0', 10) || 0) + 1;
+      localStorage.setItem('zorbik-screenshot', String(n));
+    } catch (e) {
+      // A page without storage counts from its start.
+    }
     var name = 'zorbik-' + String(n).padStart(4, '0') + '.png';
     canvas.toBlob(function(blob) {
       var a = document.createElement('a');
@@ -153,7 +158,6 @@ var ZorbikPage = (function() {
       a.click();
       a.remove();
       setTimeout(function() { URL.revokeObjectURL(a.href); }, 10000);
-      ++state.screenshots;
     }, 'image/png');
   }
 

@@ -129,7 +129,11 @@ void WebMachine::KeyDown(const WebKeyDown& e, bool repeat) {
       if (!repeat) zorbik_toggle_fullscreen();
       return;
     case WebKeyAction::SaveScreenshot:
-      if (!repeat) zorbik_save_screenshot();
+      if (repeat) return;
+      // In a pause the page shows the picture dimmed; the screenshot is the game's own.
+      if (pauseShown_) PutRows(0, 0, kSurfaceWidth, kSurfaceHeight);
+      zorbik_save_screenshot();
+      if (pauseShown_) zorbik_present(dimmed_.data(), 0, 0, kSurfaceWidth, kSurfaceHeight);
       return;
     case WebKeyAction::Ignore:
       // A modifier alone (held while turning to another tab and back) keeps a pause.
@@ -171,10 +175,10 @@ void WebMachine::HoldWhilePaused() {
   clock_.Pause(RawMicros());
   zorbik_speaker_paused(1);
   pauseShown_ = true;
-  std::vector<uint32_t> dimmed(rgba_.begin(), rgba_.end());
-  DrawPauseOverlay(dimmed.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth,
+  dimmed_.assign(rgba_.begin(), rgba_.end());
+  DrawPauseOverlay(dimmed_.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth,
                    {0, 0, kSurfaceWidth, kSurfaceHeight}, {0x00FFFFFF, 0x00FFFFFF, 0});
-  zorbik_present(dimmed.data(), 0, 0, kSurfaceWidth, kSurfaceHeight);
+  zorbik_present(dimmed_.data(), 0, 0, kSurfaceWidth, kSurfaceHeight);
   WatchScoreFile();
   zorbik_report_clock(static_cast<double>(MonotonicMicros()) / 1000.0, 1);
   while (pauseRequested_) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -65,6 +66,7 @@ class WebMachine : public Machine {
   // What the canvas shows: colour indices, and the same in RGBA for the page.
   Raster shown_{};
   std::array<uint32_t, kSurfaceWidth * kSurfaceHeight> rgba_{};
+  std::vector<uint32_t> dimmed_;  // the picture a pause shows
   Frame text_{};
   bool shownValid_ = false, shownGraphics_ = false;
   bool shownBlink_ = true, shownCursor_ = true;

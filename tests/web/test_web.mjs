@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {launch} from './browser.mjs';
 
@@ -126,6 +127,31 @@ async function main() {
     const dimmed = await page.evaluate(() => zt.share(zt.grab(), zt.RED, 40, 30, 600, 321));
     assert.ok(dimmed < 0.01, 'the paused picture is dimmed');
     await shoot(page, 'paused');
+    // F12 in the pause downloads the game's own picture, not the dimmed one, and the pause stays.
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbik-downloads-'));
+    await (await browser.target().createCDPSession()).send(
+        'Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.keyboard.press('F12');
+    const png = path.join(downloads, 'zorbik-0001.png');
+    for (const deadline = Date.now() + 5000; !fs.existsSync(png) && Date.now() < deadline;) {
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    assert.ok(fs.existsSync(png), 'F12 downloaded zorbik-0001.png');
+    const shotRgb = execFileSync('convert', [png, '-depth', '8', 'rgb:-'], {maxBuffer: 4 << 20});
+    assert.equal(shotRgb.length, W * H * 3, 'the screenshot is 640x350');
+    let red = 0;
+    for (let y = AREA.top; y <= AREA.bottom; ++y) {
+      for (let x = AREA.left; x <= AREA.right; ++x) {
+        const k = (y * W + x) * 3;
+        if (shotRgb[k] === 170 && shotRgb[k + 1] === 0 && shotRgb[k + 2] === 0) ++red;
+      }
+    }
+    assert.ok(red / ((AREA.bottom - AREA.top + 1) * (AREA.right - AREA.left + 1)) > 0.8,
+              'the screenshot shows the field undimmed');
+    assert.ok((await state(page)).paused, 'F12 leaves the pause standing');
+    assert.ok(await page.evaluate(() => zt.share(zt.grab(), zt.RED, 40, 30, 600, 321)) < 0.01,
+              'the page shows the pause dimmed again');
+    fs.rmSync(downloads, {recursive: true, force: true});
     await page.evaluate(() => {
       Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'visible'});
     });
@@ -135,31 +161,42 @@ async function main() {
     await page.waitForFunction((t) => !zorbik.paused && zorbik.clockMs > t + 50, {timeout: 5000},
                                paused);
     ok(`a hidden tab stopped the game's clock for ${Date.now() - wallBefore} ms of wall time; ` +
-       'a key resumed it');
+       'F12 saved the undimmed picture in it; a key resumed it');
 
-    // Arrow keys steer: along the lane towards the left corner, into the field, left to the
-    // frame: the corner is claimed. A meanie may zap the cut: then again from where it starts.
+    // Arrow keys steer: along the lane towards a corner, into the field, sideways to the frame:
+    // the corner is claimed. The corner is the one on the side the meanie is not; a meanie may
+    // still zap the cut: then again from where the marker starts.
     let claimed = null;
     for (let attempt = 0; attempt < 8 && !claimed; ++attempt) {
-      const lane = await waitFor(page, 'zt.field(i) && zt.markerOnLane(i)', 'marker on a lane');
+      const lane = await waitFor(page, 'zt.panel(i) ? {over: true} : zt.field(i) && zt.markerOnLane(i)',
+                                 'marker on a lane');
+      assert.ok(!lane.over, 'the game is still on');
       const up = lane.lane === 'bottom';
+      const rows = up ? '160, 600, 321' : '30, 600, 190';
+      const left = await page.evaluate(`(() => { const i = zt.grab();
+          return zt.share(i, zt.RED, 40, ${rows.replace('600', '320')}) >=
+                 zt.share(i, zt.RED, 320, ${rows}); })()`);
+      const side = left ? 'ArrowLeft' : 'ArrowRight';
       let x = lane.x;
-      if (x > 124) {
-        await page.keyboard.press('ArrowLeft');
-        ({x} = await waitFor(page, '(m => m && m.x <= 124 && m)(zt.markerOnLane(i))',
-                             'marker near the left corner', 10000));
+      const near = left ? 'm.x <= 124' : 'm.x >= 516';
+      if (!(left ? x <= 124 : x >= 516)) {
+        await page.keyboard.press(side);
+        ({x} = await waitFor(page, `(m => m && ${near} && m)(zt.markerOnLane(i))`,
+                             'marker near a corner', 10000));
       }
       await page.keyboard.press(up ? 'ArrowUp' : 'ArrowDown');
       const depth = 48;
+      const band = left ? [Math.max(x - 24, 42), x + 8] : [x - 8, Math.min(x + 24, 598)];
       const inField = await waitFor(
-          page, `zt.runFromEdge(i, ${Math.max(x - 24, 42)}, ${x + 8}, ${up}) >= ${depth}`,
-          'the cut into the field', 3000).catch(() => false);
+          page, `zt.runFromEdge(i, ${band}, ${up}) >= ${depth}`, 'the cut into the field', 3000)
+          .catch(() => false);
       if (!inField) continue;  // zapped on the way in
-      await page.keyboard.press('ArrowLeft');
-      const box = up ? [AREA.left + 2, AREA.bottom - 16, AREA.left + 30, AREA.bottom - 2]
-                     : [AREA.left + 2, AREA.top + 2, AREA.left + 30, AREA.top + 16];
+      await page.keyboard.press(side);
+      const columns = left ? [AREA.left + 2, AREA.left + 30] : [AREA.right - 30, AREA.right - 2];
+      const box = up ? [columns[0], AREA.bottom - 16, columns[1], AREA.bottom - 2]
+                     : [columns[0], AREA.top + 2, columns[1], AREA.top + 16];
       claimed = await waitFor(page, `zt.field(i) && zt.share(i, zt.RED, ${box}) === 0 &&
-                                     {rest: zt.share(i, zt.RED, 160, 70, 580, 280)}`,
+                                     {rest: zt.share(i, zt.RED, 160, 70, 480, 280)}`,
                               'the corner claimed', 5000).catch(() => null);
     }
     assert.ok(claimed, 'a corner cut claimed its corner');
