@@ -14,14 +14,16 @@ var ZorbikPage = (function() {
   var note = document.getElementById('note');
   var state = {
     tones: [], clockMs: 0, paused: false, soundState: 'off', firstPictureMs: -1,
-    longestHoldMs: 0, holds: 0, syncs: 0, ended: null, screenshots: 0
+    longestHoldMs: 0, holds: 0, syncs: 0, ended: null, screenshots: 0,
+    // How late the timed sleeps woke, in ms: their count, the sum and the latest.
+    late: {count: 0, sumMs: 0, maxMs: 0}
   };
   window.zorbik = state;
 
   // --- Waking the game: a message is the browser's turn without the timers' 4 ms floor for
   // nested timers, and a timer set from a message is not nested, so it keeps its 1 ms grain.
   var events = [];
-  var pendingWake = null, wakeTimer = 0, afterMessage = null, heldSince = -1;
+  var pendingWake = null, wakeTimer = 0, afterMessage = null, heldSince = -1, wakeAt = -1;
   var channel = new MessageChannel();
   channel.port1.onmessage = function() {
     var f = afterMessage;
@@ -36,6 +38,13 @@ var ZorbikPage = (function() {
     if (wakeTimer) clearTimeout(wakeTimer);
     wakeTimer = 0;
     heldSince = performance.now();
+    if (wakeAt >= 0 && !events.length) {
+      var late = heldSince - wakeAt;
+      ++state.late.count;
+      state.late.sumMs += late;
+      state.late.maxMs = Math.max(state.late.maxMs, late);
+    }
+    wakeAt = -1;
     w();
   }
   function sleep(timeoutMs, wakeUp) {
@@ -46,6 +55,7 @@ var ZorbikPage = (function() {
     }
     heldSince = -1;
     pendingWake = wakeUp;
+    wakeAt = timeoutMs > 0 ? now + timeoutMs : -1;
     afterMessage = function() {
       if (events.length || (timeoutMs >= 0 && timeoutMs < 0.5)) {
         wake();

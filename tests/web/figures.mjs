@@ -70,7 +70,11 @@ for (let i = 0; Date.now() - t0 < PLAY_S * 1000 / 2; ++i) {
 }
 const end = await cpu();
 console.log(`CPU in play, keys (% of a core): ${JSON.stringify(share(start, end, (Date.now() - t0) / 1000))}`);
-const held = await page.evaluate(() => ({longest: zorbik.longestHoldMs, holds: zorbik.holds}));
+const held = await page.evaluate(() => ({longest: zorbik.longestHoldMs, holds: zorbik.holds,
+                                         late: zorbik.late}));
+console.log(`timed sleeps of the page, how late they woke: mean ` +
+            `${(held.late.sumMs / held.late.count).toFixed(2)} ms, latest ${held.late.maxMs.toFixed(2)} ms ` +
+            `(${held.late.count} sleeps since the page began)`);
 console.log(`longest hold of the page by the game after start-up: ${held.longest.toFixed(1)} ms ` +
             `(${held.holds} holds)`);
 await browser.close();
