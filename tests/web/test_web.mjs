@@ -160,8 +160,26 @@ async function main() {
     await page.keyboard.press('KeyX');   // ... any other key ends it, and is not passed on
     await page.waitForFunction((t) => !zorbik.paused && zorbik.clockMs > t + 50, {timeout: 5000},
                                paused);
+    // The window losing the focus pauses too.
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    const blurred = await page.waitForFunction(() => zorbik.paused && zorbik.clockMs, {timeout: 5000})
+        .then((h) => h.jsonValue());
+    await page.keyboard.press('KeyX');
+    await page.waitForFunction((t) => !zorbik.paused && zorbik.clockMs > t + 50, {timeout: 5000},
+                               blurred);
     ok(`a hidden tab stopped the game's clock for ${Date.now() - wallBefore} ms of wall time; ` +
-       'F12 saved the undimmed picture in it; a key resumed it');
+       'F12 saved the undimmed picture in it; a key resumed it; a lost focus paused it too');
+
+    // Alt+Enter: the full screen and back, the game seeing neither key.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+    ok('Alt+Enter goes to the full screen and back');
 
     // Arrow keys steer: along the lane towards a corner, into the field, sideways to the frame:
     // the corner is claimed. The corner is the one on the side the meanie is not; a meanie may
