@@ -104,15 +104,6 @@ var ZorbikPage = (function() {
     if (document.visibilityState === 'hidden') post({type: 3});
   });
   window.addEventListener('pagehide', function() { syncFiles(); });
-  // A C++ exception thrown after the game's stack was unwound and wound back passes the game's
-  // catch blocks by (emscripten's exceptions and ASYNCIFY do not meet) and reaches the page as
-  // a number. The game throws only to leave (N, which has saved the scores already), so that is
-  // the end of the game.
-  window.addEventListener('error', function(e) {
-    if (typeof e.error !== 'number') return;
-    e.preventDefault();
-    if (state.ended === null) gameEnded(0);
-  });
 
   // --- The picture.
   var image = null, imagePtr = -1;

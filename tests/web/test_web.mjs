@@ -63,8 +63,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     const errors = [];
-    // A number is a C++ exception that left the game: its leaving by N, which ends the game.
-    page.on('pageerror', (e) => { if (!/^\d+$/.test(String(e))) errors.push(String(e)); });
+    page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => {
       if (m.type() === 'error') errors.push(m.text());
     });
