@@ -11,7 +11,7 @@ PLAY_PACKAGES := cmake g++ make pkg-config libsdl2-dev libx11-dev libxext-dev li
 DEB_PACKAGES := dpkg-dev lintian
 # The tests, the benchmarks and the checks, installed by `make test` (and check, bench, ...).
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
-                 xvfb xauth xdotool x11-utils imagemagick sox python3-numpy \
+                 xvfb xauth xdotool x11-utils imagemagick sox python3-numpy libxtst-dev strace \
                  desktop-file-utils appstream man-db \
                  clang libclang-rt-14-dev clang-format-14 clang-tidy-14 $(DEB_PACKAGES)
 # The browser game: emscripten (which brings node), the generators' compiler and fonts; its test

@@ -143,6 +143,12 @@ struct Game {
   std::array<HighScoreEntry, 7> HighScoreTable{};
   // A game has been played in this run and its result is not in the score file yet.
   bool ResultUnsaved = false;
+  // HighScore when the game now played began, and the level reached by the game of this run
+  // that made HighScore, once a later game has begun: a row of the table is one game.
+  double GameStartHighScore = 0;
+  int16_t BestGameLevel = 0;
+  // Why the last save of the score file failed; empty when it succeeded (or none was made).
+  std::string SaveFailure;
 
   // The pixels under the open message box and its shadow; empty while no box is open.
   std::vector<uint8_t> SavedBox;

@@ -279,5 +279,186 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     "exit"}));
 
+// --- A row is one game ------------------------------------------------------------------------
+
+// One game of a run as it stands when the player leaves it: the level reached and the score.
+struct GamePlayed {
+  int16_t level;
+  double score;
+};
+
+// The games of a run, left one after another with ESC and the keys between them; the last is
+// left as `ending` says. The row saved is the best game's score with that same game's level.
+struct OneGameCase {
+  const char* what;
+  std::vector<GamePlayed> games;
+  std::vector<std::string> between;  // ESC, then these keys, after each game but the last
+  std::string ending;                // "N", or "close" (the window, or a stop signal)
+  double score;
+  std::string level;
+};
+
+void PrintTo(const OneGameCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ARowIsOneGame : public ::testing::TestWithParam<OneGameCase> {};
+
+TEST_P(ARowIsOneGame, TheBestGamesScoreGoesWithThatGamesLevel) {
+  const OneGameCase& c = GetParam();
+  Program p;
+  p.machine.menuKeys = kSignIn;
+  std::size_t played = 0;  // games whose state has been reached
+  bool last = false;
+  p.machine.duringPlay = [&](ClosingMachine& m, const Game&) {
+    if (played >= c.games.size()) return;
+    // The game reaches its level and its score, as captures and level ends would bring it.
+    Game& g = p.game;
+    const GamePlayed& now = c.games[played];
+    g.Level = now.level;
+    g.LevelText = std::to_string(now.level);
+    g.Score = now.score;
+    if (g.Score > g.HighScore) g.HighScore = g.Score;
+    const std::size_t index = played++;
+    if (index + 1 < c.games.size()) {
+      m.Type({27});
+      m.TypeText(c.between[index]);
+    } else if (c.ending == "N") {
+      m.Type({27});
+      m.TypeText("N");
+    } else {
+      last = true;
+    }
+  };
+  p.machine.closeWhen = [&](const ClosingMachine&, const Game& g) {
+    return last && g.surface.GraphicsShown();
+  };
+  EXPECT_EQ(p.Run(), "exit");
+  ASSERT_EQ(played, c.games.size());
+  const std::vector<Row> rows = Rows(FileText(kScoreFile));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].name, "CLOSER");
+  EXPECT_EQ(rows[0].score, ScoreFileForm(c.score));
+  EXPECT_EQ(rows[0].level, c.level);
+  int entries = 0;
+  for (const Row& row : rows) entries += row.name == "CLOSER" ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+}
+
+const std::string kChangeAnswers = "10\rN\r1\r";  // the change form: speed, sound, game type
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ARowIsOneGame,
+    ::testing::Values(
+        OneGameCase{"one game, N", {{2, 1850}}, {}, "N", 1850, "2"},
+        OneGameCase{"one game, closed", {{3, 1850}}, {}, "close", 1850, "3"},
+        OneGameCase{"Y, a lower game, N", {{2, 1850}, {1, 400}}, {"Y"}, "N", 1850, "2"},
+        OneGameCase{"Y, closed in level 1", {{2, 1850}, {1, 0}}, {"Y"}, "close", 1850, "2"},
+        OneGameCase{"R, closed in level 1",
+                    {{2, 1850}, {1, 20}},
+                    {"R" + kChangeAnswers},
+                    "close",
+                    1850,
+                    "2"},
+        OneGameCase{"Y, a better game, N", {{2, 1850}, {3, 2500}}, {"Y"}, "N", 2500, "3"},
+        OneGameCase{"Y, a game as good at a higher level, closed",
+                    {{2, 1850}, {5, 1850}},
+                    {"Y"},
+                    "close",
+                    1850,
+                    "2"},
+        OneGameCase{"the best game in the middle, then R and a lower game, closed",
+                    {{2, 1850}, {4, 3000}, {1, 100}},
+                    {"Y", "R" + kChangeAnswers},
+                    "close",
+                    3000,
+                    "4"},
+        OneGameCase{"S looked at between, Y, a lower game, N",
+                    {{2, 1850}, {1, 90}},
+                    {"SxY"},
+                    "N",
+                    1850,
+                    "2"}));
+
+// --- A failed save is no success -----------------------------------------------------------------
+
+// The run ends as the case says with no table that can be written (a folder stands in the
+// score file's place): the player is told, the run's exit code is 1 and stderr says why.
+struct FailedSaveCase {
+  const char* what;
+  std::string menuKeys;  // after ESC in play
+  bool closeOnMenu;
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class AFailedSave : public ::testing::TestWithParam<FailedSaveCase> {};
+
+TEST_P(AFailedSave, EndsTheRunWithCode1AndTheReason) {
+  const FailedSaveCase& c = GetParam();
+  Program p;
+  std::filesystem::remove(kScoreFile);
+  std::filesystem::create_directory(kScoreFile);
+  p.machine.menuKeys = kSignIn;
+  bool escaped = false, boxSeen = false;
+  CutUp cut;
+  p.machine.duringPlay = [&](ClosingMachine& m, const Game& g) {
+    if (g.HighScore == 0) {
+      cut(m, g);
+    } else if (!escaped && g.TrailSteps == 0) {
+      escaped = true;
+      m.Type({27});
+      m.TypeText(c.menuKeys);
+    }
+  };
+  p.machine.closeWhen = [&](const ClosingMachine& m, const Game& g) {
+    // A message box is open on the menu.
+    if (g.surface.GraphicsShown() && !g.SavedBox.empty()) boxSeen = true;
+    return c.closeOnMenu && escaped && m.KeysDone() && g.LastKey == 27;
+  };
+  testing::internal::CaptureStderr();
+  const std::string ending = p.Run();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(escaped) << "the cut scored";
+  EXPECT_EQ(ending, "exit 1") << c.what;
+  EXPECT_EQ(said, "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_EQ(p.game.SaveFailure, "zorbik.scr is a folder");
+  EXPECT_TRUE(std::filesystem::is_directory(kScoreFile));
+  EXPECT_EQ(boxSeen, !c.closeOnMenu) << "the box is shown after N, not to a closed window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AFailedSave,
+                         ::testing::Values(FailedSaveCase{"N, and a key closes the box", "Nx",
+                                                          false},
+                                           FailedSaveCase{"closed on the menu", "", true}));
+
+// F1 on the score screen with no table that can be written: a box on the panel says why, a
+// key closes it, and the run that then leaves from the title ends with code 1.
+TEST(AFailedReset, IsToldOnTheScoreScreen) {
+  Program p;
+  std::filesystem::remove(kScoreFile);
+  std::filesystem::create_directory(kScoreFile);
+  std::string said;
+  bool boxSeen = false;
+  p.machine.menuKeys = std::string("S") + '\0' + char(59) + "x" + char(27);
+  p.machine.closeWhen = [&](const ClosingMachine&, const Game& g) {
+    if (ScreenHolds(g, "The high scores could not be saved:") &&
+        ScreenHolds(g, "zorbik.scr is a folder") && ScreenHolds(g, "Press Any Key")) {
+      boxSeen = true;
+    }
+    return false;
+  };
+  testing::internal::CaptureStderr();
+  int code = -1;
+  EXPECT_NO_THROW(code = RunProgram(p.game));
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(said, "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_EQ(p.game.SaveFailure, "zorbik.scr is a folder");
+}
+
 }  // namespace
 }  // namespace zorbik

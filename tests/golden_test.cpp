@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "desktop/png_file.h"
 #include "levels/levels.h"
 #include "levels_support.h"
+#include "scores/scores.h"
 #include "screens/signin.h"
 #include "screens/text_screens.h"
 #include "temp_cwd.h"
@@ -87,6 +90,63 @@ TEST(Golden, ScoreScreen) {
   f.machine.Type({'x'});  // a key with a character: no reset
   ScoreScreen(f.game);
   EXPECT_TRUE(MatchesGolden(*Shown(f), "scores"));
+}
+
+// The score screen of a file no game wrote: what it shows keeps to the panel's columns.
+void ShowScoresOfFile(const std::string& bytes, const std::string& golden) {
+  TempCwd cwd;
+  std::ofstream(kScoreFile, std::ios::binary) << bytes;
+  GameFixture f;
+  LoadScores(f.game);
+  f.surface.LeaveGraphics();
+  f.machine.Type({'x'});
+  ScoreScreen(f.game);
+  EXPECT_TRUE(MatchesGolden(*Shown(f), golden));
+  std::ifstream in(kScoreFile, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, bytes) << "looking changes nothing in the file";
+}
+
+TEST(Golden, ScoreScreenOfANameOf255Characters) {
+  std::string name;
+  for (int i = 0; name.size() < 255; ++i) name += static_cast<char>('A' + i % 26);
+  std::string file = name + "\r\n 4.5210000000E+04\r\n9\r\n";
+  file += "FORD\r\n 9.8700000000E+03\r\n5\r\n";
+  for (int i = 0; i < 5; ++i) file += "NoName\r\n 0.0000000000E+00\r\n0\r\n";
+  ShowScoresOfFile(file, "scores_long_name");
+}
+
+TEST(Golden, ScoreScreenOfAFileOfNuls) {
+  ShowScoresOfFile(std::string(90'000, '\0'), "scores_nul_file");
+}
+
+// The play-again menu when leaving could not save: the box tells why, a key closes it.
+TEST(Golden, PlayAgainMenuWithAFailedSave) {
+  TempCwd cwd;
+  std::filesystem::create_directory(kScoreFile);  // no table can be written there
+  GameFixture f;
+  f.game.PlayerName = "ZAPHOD";
+  f.game.HighScore = 2860;
+  f.game.ResultUnsaved = true;
+  f.machine.Type({'N'});
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(PlayAgainMenu(f.game), ScriptEnd);  // the box waits for a key none gives
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_TRUE(MatchesGolden(*Shown(f), "save_failed"));
+}
+
+// F1 on the score screen with no table that can be written: the box on the panel says why.
+TEST(Golden, ScoreScreenWithAFailedReset) {
+  TempCwd cwd;
+  std::filesystem::create_directory(kScoreFile);
+  GameFixture f;
+  f.surface.LeaveGraphics();
+  f.machine.Type({0, 59});  // F1
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(ScoreScreen(f.game), ScriptEnd);  // the box waits for a key none gives
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(MatchesGolden(*Shown(f), "scores_reset_failed"));
 }
 
 constexpr const char* kAnswers = "ZAPHOD\r5\rY\r1\r";

@@ -3,6 +3,7 @@
 #include "desktop/home.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,23 @@ TEST_F(HomeOnDisk, UnusableDataFolderLeavesTheScoresWhereTheyWere) {
   setenv("XDG_DATA_HOME", (home_ / "file").c_str(), 1);
   SettleHome(ChooseHome(GatherHomeFacts()));
   EXPECT_EQ(fs::current_path(), home_);
+}
+
+// A data home on a read-only disk: the message names what stopped the folder being made.
+TEST_F(HomeOnDisk, AReadOnlyDataHomeIsNamedAsTheReason) {
+  const fs::path disk = home_ / "ro";
+  fs::create_directory(disk);
+  if (mount("zorbik-test", disk.c_str(), "tmpfs", MS_RDONLY, "size=16k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root?)";
+  }
+  setenv("XDG_DATA_HOME", (disk / "share").c_str(), 1);
+  testing::internal::CaptureStderr();
+  SettleHome(ChooseHome(GatherHomeFacts()));
+  const std::string said = testing::internal::GetCapturedStderr();
+  umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_EQ(fs::current_path(), home_);
+  EXPECT_EQ(said, "zorbik: cannot use " + (disk / "share" / "zorbik").string() +
+                      " (Read-only file system); the scores stay in the current directory\n");
 }
 
 }  // namespace

@@ -157,16 +157,21 @@ TEST(InputPacerTest, PumpsRideTheWakesExceptForAWhileAfterAnEvent) {
   EXPECT_EQ(p.QuietWaitUs(2'000'000 + InputPacer::kPumpPaceForUs), InputPacer::kQuietWaitUs);
 }
 
-TEST(InputPacerTest, AnOpenControllerIsReadEveryMillisecond) {
-  InputPacer p;
-  p.SetPolling(true);
-  p.Pumped(5'000'000);
-  EXPECT_FALSE(p.PumpDue(5'000'500, false));
-  EXPECT_TRUE(p.PumpDue(5'000'000 + InputPacer::kPollEveryUs, false));
-  EXPECT_EQ(p.QuietWaitUs(5'000'300), InputPacer::kPollEveryUs - 300);
-  EXPECT_EQ(p.QuietWaitUs(5'010'000), 0);
-  p.SetPolling(false);
-  EXPECT_EQ(p.QuietWaitUs(5'010'000), InputPacer::kQuietWaitUs);
+TEST(InputPacerTest, AnOpenControllerIsReadAsOftenAsItAsks) {
+  for (const int64_t every : {1000, 5000}) {
+    SCOPED_TRACE(every);
+    InputPacer p;
+    p.SetPolling(every);
+    EXPECT_TRUE(p.Polling());
+    p.Pumped(5'000'000);
+    EXPECT_FALSE(p.PumpDue(5'000'000 + every / 2, false));
+    EXPECT_TRUE(p.PumpDue(5'000'000 + every, false));
+    EXPECT_EQ(p.QuietWaitUs(5'000'300), every - 300);
+    EXPECT_EQ(p.QuietWaitUs(5'010'000), 0);
+    p.SetPolling(0);
+    EXPECT_FALSE(p.Polling());
+    EXPECT_EQ(p.QuietWaitUs(5'010'000), InputPacer::kQuietWaitUs);
+  }
 }
 
 }  // namespace

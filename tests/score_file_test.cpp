@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +74,23 @@ long long BytesRead() {
 
 std::string RowText(const HighScoreEntry& row) {
   return row.Name + "\r\n" + ScoreFileForm(row.Score) + "\r\n" + std::to_string(row.Level) + "\r\n";
+}
+
+// "zorbik.scr.<digits>-<digits>.tmp": the name a save gives its temporary file.
+bool IsSavesOwnTemporaryName(const std::string& name) {
+  const std::string prefix = "zorbik.scr.", suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return false;
+  }
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dash != std::string::npos && digits(middle.substr(0, dash)) &&
+         digits(middle.substr(dash + 1));
 }
 
 using Table = std::array<HighScoreEntry, 7>;
@@ -338,6 +357,160 @@ TEST_F(ScoreDiskTest, InAReadOnlyDirectoryWithNoFileTheScoreScreenShowsNoNameRow
   });
 }
 
+// --- Failed saves --------------------------------------------------------------------------------
+
+// A save that cannot write the table says why in a player's words and leaves the old file as it
+// was, byte for byte, with nothing beside it.
+TEST_F(ScoreDiskTest, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool asPlayer;
+    const char* reason;
+  } cases[] = {
+      {"a folder in its place", [] { fs::create_directory(kScoreFile); }, false,
+       "zorbik.scr is a folder"},
+      {"a link to a device", [] { fs::create_symlink("/dev/null", kScoreFile); }, false,
+       "zorbik.scr is not a plain file"},
+      {"a read-only file",
+       [] {
+         Put(kScoreFile, "kept\r\n");
+         fs::permissions(kScoreFile, fs::perms(0444));
+       },
+       true, "zorbik.scr is read-only"},
+      {"a file that cannot be read",
+       [] {
+         Put(kScoreFile, "kept\r\n");
+         fs::permissions(kScoreFile, fs::perms(0200));
+       },
+       true, "zorbik.scr cannot be read"},
+      {"a read-only folder and no file", [this] { fs::permissions(cwd.Dir(), fs::perms(0555)); },
+       true, "the folder is read-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(cwd.Dir(), fs::perms(0755));
+    for (const std::string& name : Listing()) fs::remove_all(name);
+    if (c.asPlayer) players.HandOver(cwd.Dir());
+    c.make();
+    const std::set<std::string> before = Listing();
+    const std::string bytes = fs::is_regular_file(kScoreFile) ? Slurp(kScoreFile) : "";
+    const auto act = [this, &c] {
+      game.PlayerName = "NEW";
+      game.HighScore = 4321;
+      const SaveResult saved = UpdateScoreFile(game, InsertHighScore);
+      return !saved.saved && saved.reason == c.reason && game.SaveFailure == c.reason;
+    };
+    testing::internal::CaptureStderr();
+    const int result = c.asPlayer ? players.Run(act) : (act() ? 0 : 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (result == kCannotDropRoot) continue;
+    EXPECT_EQ(result, 0) << "the reason given";
+    if (!c.asPlayer) {
+      EXPECT_EQ(said,
+                std::string("zorbik: The high scores could not be saved: ") + c.reason + "\n");
+    }
+    fs::permissions(cwd.Dir(), fs::perms(0755));
+    EXPECT_EQ(Listing(), before) << "nothing made, nothing taken away";
+    if (fs::is_regular_file(kScoreFile)) {
+      fs::permissions(kScoreFile, fs::perms(0644));
+      EXPECT_EQ(Slurp(kScoreFile), bytes);
+    }
+  }
+}
+
+// Another game that holds the lock for longer than a save may wait: the save fails, and the
+// file is not written without the lock.
+TEST_F(ScoreDiskTest, ASaveThatCannotGetTheLockFailsAndWritesNothing) {
+  Put(kScoreFile, FileOf(oldTable));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FolderLock lock;
+    const bool taken = !lock.Take(kScoreFile, 0);
+    [[maybe_unused]] const ssize_t put = write(ready[1], &taken, 1);
+    pause();  // holds it until killed
+    _exit(0);
+  }
+  bool taken = false;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_TRUE(taken);
+  game.HighScore = 9999;
+  testing::internal::CaptureStderr();
+  const SaveResult saved = UpdateScoreFile(game, InsertHighScore);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(saved.saved);
+  EXPECT_EQ(saved.reason, "another game kept the file busy");
+  EXPECT_EQ(Slurp(kScoreFile), FileOf(oldTable));
+  // The holder's death lets the lock go: the next save goes through.
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(UpdateScoreFile(game, InsertHighScore).saved);
+  EXPECT_EQ(Load()[0].Score, 9999);
+}
+
+// A small file system of its own, which root can mount; the tests that need one are skipped
+// elsewhere.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    fs::create_directory(at_);
+    mounted_ = mount("zorbik-test", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  // Takes all the room that is left.
+  void Fill() {
+    std::ofstream filler(at_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+      filler.flush();
+    }
+  }
+  bool MakeReadOnly() {
+    return mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(ScoreDiskTest, AFullOrReadOnlyDiskFailsTheSaveAndKeepsTheOldFile) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a read-only disk" : "a full disk");
+    SmallDisk disk(cwd.Dir() / (readOnly ? "ro" : "full"));
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root?)";
+    fs::current_path(cwd.Dir() / (readOnly ? "ro" : "full"));
+    Put(kScoreFile, FileOf(oldTable));
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    const std::set<std::string> before = Listing();
+    game.PlayerName = "NEW";
+    game.HighScore = 4321;
+    testing::internal::CaptureStderr();
+    const SaveResult saved = UpdateScoreFile(game, InsertHighScore);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved.saved);
+    const std::string reason = readOnly ? "the disk is read-only" : "the disk is full";
+    EXPECT_EQ(saved.reason, reason);
+    EXPECT_EQ(said, "zorbik: The high scores could not be saved: " + reason + "\n");
+    EXPECT_EQ(Slurp(kScoreFile), FileOf(oldTable));
+    EXPECT_EQ(Listing(), before);
+    fs::current_path(cwd.Dir());
+  }
+}
+
 // --- Temporary files -----------------------------------------------------------------------------
 
 class TemporaryFileTest : public ScoreDiskTest, public testing::WithParamInterface<bool> {
@@ -358,6 +531,37 @@ TEST_P(TemporaryFileTest, StaleTemporaryFilesOfEarlierRunsAreRemovedBySaving) {
   EXPECT_EQ(Slurp(kScoreFile), FileOf(newTable));
   EXPECT_EQ(Listing(), (std::set<std::string>{kScoreFile, "zorbik.scr.notes.tmp",
                                               "zorbik.scr.12-x.tmp", "other.scr.5-1.tmp"}));
+}
+
+// The temporary file of a save killed between its naming and its rename is gone at the next
+// start, not left for the next save; while another game holds the lock (and may be saving) the
+// start leaves the folder alone.
+TEST_P(TemporaryFileTest, TheNextStartRemovesATemporaryFileAKilledSaveLeft) {
+  Put(kScoreFile, FileOf(oldTable));
+  Put("zorbik.scr.4242-0.tmp", FileOf(newTable));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FolderLock lock;
+    const bool taken = !lock.Take(kScoreFile, 0);
+    [[maybe_unused]] const ssize_t put = write(ready[1], &taken, 1);
+    pause();
+    _exit(0);
+  }
+  bool taken = false;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(SameRows(Load(), oldTable));
+  EXPECT_TRUE(fs::exists("zorbik.scr.4242-0.tmp")) << "another game holds the lock";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(SameRows(Load(), oldTable));
+  EXPECT_EQ(Listing(), std::set<std::string>{kScoreFile});
 }
 
 TEST_P(TemporaryFileTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
@@ -390,9 +594,14 @@ TEST_P(TemporaryFileTest, SavesKilledAtRandomMomentsLeaveAWholeTableAndNoLitter)
     kills += WIFSIGNALED(status) ? 1 : 0;
     const std::string now = Slurp(kScoreFile);
     ASSERT_TRUE(now == oldFile || now == newFile) << "torn after kill " << round;
+    // At most the killed save's own temporary file, which the next save clears away.
+    int temporary = 0;
     for (const std::string& name : Listing()) {
-      ASSERT_TRUE(name == kScoreFile || name == "zorbik.scr.tmp") << name;
+      const bool own = IsSavesOwnTemporaryName(name);
+      temporary += own ? 1 : 0;
+      ASSERT_TRUE(name == kScoreFile || own) << name;
     }
+    ASSERT_LE(temporary, 1);
   }
   EXPECT_EQ(kills, 60);
   Save(newTable);

@@ -261,10 +261,10 @@ TEST_F(ScoreFileTest, ZeroNeverEntersATableOfZeros) {
   EXPECT_EQ(game.HighScoreTable[1].Name, "NoName");
 }
 
-// A save that fails part-way leaves the old file whole and says nothing. Running as root, file
+// A save that fails part-way leaves the old file whole and says why. Running as root, file
 // permissions would not stop the write, so the failure is made by a file-size limit the new
 // file runs into.
-TEST_F(ScoreFileTest, SaveCutShortLeavesTheOldFileWholeAndSaysNothing) {
+TEST_F(ScoreFileTest, SaveCutShortLeavesTheOldFileWholeAndSaysWhy) {
   SetTable({{"Ann", 1230, 4}});
   SaveScores(game);
   const std::string before = ReadWhole(kScoreFile);
@@ -280,11 +280,15 @@ TEST_F(ScoreFileTest, SaveCutShortLeavesTheOldFileWholeAndSaysNothing) {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  SaveScores(game);
+  const SaveResult saved = SaveScores(game);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zorbik: The high scores could not be saved: the file would be too large\n");
+  EXPECT_FALSE(saved.saved);
+  EXPECT_EQ(saved.reason, "the file would be too large");
+  EXPECT_EQ(game.SaveFailure, saved.reason);
 
   EXPECT_EQ(ReadWhole(kScoreFile), before);
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{kScoreFile}) << "no file left behind";
@@ -294,12 +298,16 @@ TEST_F(ScoreFileTest, SaveCutShortLeavesTheOldFileWholeAndSaysNothing) {
   }
 }
 
-TEST_F(ScoreFileTest, SaveOverADirectoryFailsQuietly) {
+TEST_F(ScoreFileTest, SaveOverADirectoryFailsAndSaysSo) {
   fs::create_directory(kScoreFile);
   fs::path inside = fs::path(kScoreFile) / "keep";
   WriteWhole(inside.string(), "kept");
   SetTable({{"Ann", 1230, 4}});
-  SaveScores(game);
+  testing::internal::CaptureStderr();
+  const SaveResult saved = SaveScores(game);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zorbik: The high scores could not be saved: zorbik.scr is a folder\n");
+  EXPECT_FALSE(saved.saved);
   EXPECT_TRUE(fs::is_directory(kScoreFile));
   EXPECT_EQ(ReadWhole(inside.string()), "kept");
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{kScoreFile}) << "no file left behind";

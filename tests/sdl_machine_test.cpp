@@ -133,6 +133,32 @@ TEST(SquareWaveSynthTest, LateChangeStillSounds) {
   EXPECT_NE(buffer.back(), 0);
 }
 
+// The failure tone sounds for its length over silence and over the game's own tone, which then
+// sounds on.
+TEST(SquareWaveSynthTest, AnAlertSoundsOverTheGamesToneAndLeavesIt) {
+  for (const int gameHz : {0, 400}) {
+    SCOPED_TRACE(gameHz);
+    SquareWaveSynth synth;
+    if (gameHz > 0) synth.SetTone(30'000, gameHz);
+    synth.Alert(130'000, 150'000, 200);
+    const std::vector<int16_t> out = Play(synth, SteadyCallbacks(20'000, 60));
+    const double base = 20'000.0 - SquareWaveSynth::kLatencyUs;
+    const auto changesIn = [&](double fromUs, double toUs) {
+      const int a = static_cast<int>((fromUs - base) * kRate / 1e6);
+      const int b = static_cast<int>((toUs - base) * kRate / 1e6);
+      int changes = 0;
+      for (int i = a + 1; i < b; ++i) {
+        const int16_t p = out[static_cast<std::size_t>(i - 1)],
+                      q = out[static_cast<std::size_t>(i)];
+        if (p != 0 && q != 0 && (p > 0) != (q > 0)) ++changes;
+      }
+      return changes;
+    };
+    EXPECT_NEAR(changesIn(130'000, 280'000), 60, 1);  // 200 Hz for 150 ms
+    EXPECT_NEAR(changesIn(290'000, 390'000), gameHz / 5, 1) << "the game's tone after it";
+  }
+}
+
 TEST(ScreenshotNameTest, NumbersOnFromTheHighest) {
   TempCwd cwd;
   EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-0001.png");

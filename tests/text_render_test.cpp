@@ -87,6 +87,27 @@ TEST_F(TextRenderTest, ACharacterIsDrawnInItsColours) {
   for (uint8_t pixel : out) ASSERT_LE(pixel, 15) << "every pixel drawn";
 }
 
+// The cells a PC's console shows blank, a NUL from a damaged file among them, show only their
+// background; the codes round them keep their symbols.
+TEST_F(TextRenderTest, TheBlankCodesOfThePcShowOnlyTheirBackground) {
+  const uint8_t blanks[] = {0, 32, 255};
+  for (int i = 0; i < 3; ++i) SetCell(10 + i, 5, blanks[i], 0x4F);  // white on red
+  SetCell(20, 5, 1, 0x4F);                                          // the smiling face
+  SetCell(21, 5, 254, 0x4F);                                        // the small square
+  RenderTextFrame(frame, true, true, out);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(static_cast<int>(blanks[i]));
+    ExpectFilled(10 + i, 5, 4);
+  }
+  for (const int column : {20, 21}) {
+    int lit = 0;
+    for (int y = 0; y < kCellH; ++y) {
+      for (int x = 0; x < kCellW; ++x) lit += At(column, 5, x, y) == 15 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 4) << "column " << column;
+  }
+}
+
 TEST_F(TextRenderTest, BlinkingCellsShowOnlyTheirBackgroundInTheOffPhase) {
   SetCell(10, 5, 'R', 0xCA);  // light green on red, blinking
   SetCell(11, 5, 'S', 0x4A);  // the same, steady

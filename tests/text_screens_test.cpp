@@ -339,7 +339,7 @@ TEST_F(TextScreenTest, ScoreListingWritesEachRowInItsColumns) {
     std::string name, score, level;
   } rows[] = {
       {11, "ANN", " 0", "1"},    {13, "BOB", "12345", "40"},
-      {15, "Carl", "1230", "7"}, {17, "Donald Duckworth-Smi", "98765", "12"},
+      {15, "Carl", "1230", "7"}, {17, "Donald Duckwort", "98765", "12"},
       {19, "", " 5", "0"},       {21, "NoName", "99999", "-3"},
       {23, "E", "10000", "2"},
   };
@@ -353,8 +353,8 @@ TEST_F(TextScreenTest, ScoreListingWritesEachRowInItsColumns) {
     EXPECT_EQ(console.AttributeAt(36, r.row), 31);
     EXPECT_EQ(console.AttributeAt(60, r.row), 31);
   }
-  // The long name runs on under the score and shows again after it.
-  EXPECT_EQ(console.RowText(17, 15, 50), "Donald Duckworth-Smit98765 Third    ");
+  // A long name keeps to the fifteen cells of a typed one: nothing of it reaches the score.
+  EXPECT_EQ(console.RowText(17, 15, 50), "Donald Duckwort      98765          ");
   EXPECT_EQ(console.RowText(13, 41, 41), " ") << "only five digits of 123456";
 
   EXPECT_EQ(console.RowText(24, 27, 50), "Press F1 to Reset Scores");

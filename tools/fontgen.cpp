@@ -487,6 +487,9 @@ std::array<std::array<uint8_t, 14>, 256> ReadPcf14(const std::string& path) {
 
   std::array<std::array<uint8_t, 14>, 256> cells{};
   for (int code = 0; code < 256; ++code) {
+    // A PC's console shows these three blank: 0 (where the font draws its box for a code it
+    // lacks), the space and 255.
+    if (code == 0 || code == 32 || code == 255) continue;
     int index = glyphFor(code);
     if (index < 0) index = glyphFor(defaultChar);
     if (index < 0 || static_cast<uint32_t>(index) >= glyphCount) continue;  // stays blank

@@ -54,7 +54,7 @@ class X11EventSource : public EventSource {
   }
 
   int64_t QuietWaitUs(int64_t rawUs) const override { return pacer_.QuietWaitUs(rawUs); }
-  void SetPolling(bool polling) override { pacer_.SetPolling(polling); }
+  void SetPolling(int64_t everyUs) override { pacer_.SetPolling(everyUs); }
   int SignalWakeFd() const override { return wakeFd_; }
 
  protected:
@@ -83,7 +83,7 @@ class SdlEventSource : public EventSource {
   // Nothing wakes this wait for a signal: the loop looks at them this often.
   int64_t QuietWaitUs(int64_t) const override { return 100'000; }
   // SDL's own wait polls by itself while a joystick is open.
-  void SetPolling(bool) override {}
+  void SetPolling(int64_t) override {}
 
  protected:
   bool SendWake() override {

@@ -36,8 +36,9 @@ class EventSource {
   virtual bool IsWake(const SDL_Event&) const { return false; }
   // How long the loop may wait when nothing is due.
   virtual int64_t QuietWaitUs(int64_t rawUs) const = 0;
-  // Inputs that SDL reads only when asked (an open game controller) need polling.
-  virtual void SetPolling(bool polling) = 0;
+  // Inputs that SDL reads only when asked (an open game controller) need polling, this often;
+  // 0 for none.
+  virtual void SetPolling(int64_t everyUs) = 0;
   // The file a stop signal's handler writes to end a wait at once; -1 where there is none, and
   // the loop looks at the signals every so often itself.
   virtual int SignalWakeFd() const { return -1; }

@@ -151,13 +151,19 @@ fs::path SettleHome(const HomeChoice& choice) {
   if (choice.dataDir.empty()) return choice.screenshotDir;
   // Each missing folder on the way is made private to the user, as XDG asks of its folders.
   fs::path made;
+  int stopped = 0;  // the error of the folder that could not be made
   for (const fs::path& part : choice.dataDir) {
     made /= part;
-    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) break;
+    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      stopped = errno;
+      break;
+    }
   }
   if (chdir(choice.dataDir.c_str()) != 0) {
+    // Where a folder could not be made, that is the reason, not the missing folder after it.
+    const int error = stopped != 0 && errno == ENOENT ? stopped : errno;
     std::fprintf(stderr, "zorbik: cannot use %s (%s); the scores stay in the current directory\n",
-                 choice.dataDir.c_str(), std::strerror(errno));
+                 choice.dataDir.c_str(), std::strerror(error));
   }
   return choice.screenshotDir;
 }

@@ -3,6 +3,8 @@
 // buffer, and asks the machine for the few things it does itself.
 #pragma once
 
+#include <cstdint>
+
 #include "pc/keyboard.h"
 
 union SDL_Event;
@@ -31,9 +33,12 @@ class InputDevice {
   virtual ~InputDevice() = default;
   // Takes an event that is this device's; false for any other.
   virtual bool Handle(const SDL_Event& e, InputSink& sink) = 0;
-  // Whether SDL must read this device's inputs promptly, as no file tells of them (an open game
-  // controller): the display thread then polls.
-  virtual bool NeedsPolling() const { return false; }
+  // Looked at each time round the display thread's loop (at least every poll while the device
+  // needs polling): for what a device does by itself, as a held button's repeat.
+  virtual void Tick(InputSink& sink) { (void)sink; }
+  // How often SDL must read this device's inputs, as no file tells of them (an open game
+  // controller): the display thread then polls; 0 for never.
+  virtual int64_t PollEveryUs() const { return 0; }
 };
 
 }  // namespace zorbik

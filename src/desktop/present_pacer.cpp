@@ -83,7 +83,7 @@ void PresentPacer::Presented(int64_t rawUs, int64_t gameUs) {
 }
 
 bool InputPacer::PumpDue(int64_t rawUs, bool eventsRead) const {
-  const int64_t every = polling_ ? kPollEveryUs : kPumpEveryUs;
+  const int64_t every = pollEveryUs_ > 0 ? pollEveryUs_ : kPumpEveryUs;
   return eventsRead || rawUs - lastPumpUs_ >= every;
 }
 
@@ -95,7 +95,7 @@ void InputPacer::ConnectionRead(int64_t rawUs) {
 int64_t InputPacer::QuietWaitUs(int64_t rawUs) const {
   // A controller's inputs come in no file the loop can wait on: they are read as SDL's own wait
   // reads them.
-  if (polling_) return std::max<int64_t>(lastPumpUs_ + kPollEveryUs - rawUs, 0);
+  if (pollEveryUs_ > 0) return std::max<int64_t>(lastPumpUs_ + pollEveryUs_ - rawUs, 0);
   // Pumps come along with the wakes there are anyway; only for a while after an event are they
   // a reason to wake.
   if (rawUs < paceUntilUs_) return std::max<int64_t>(lastPumpUs_ + kPumpEveryUs - rawUs, 0);

@@ -86,8 +86,6 @@ class InputPacer {
   // Pumps come every this often for a while after the connection brought something.
   static constexpr int64_t kPumpEveryUs = 200'000;
   static constexpr int64_t kPumpPaceForUs = 1'000'000;
-  // With a game controller open: its inputs are read this often, as SDL's own wait does.
-  static constexpr int64_t kPollEveryUs = 1000;
   // With nothing to show and nothing to pump for, the loop sleeps this long (a signal wakes it).
   static constexpr int64_t kQuietWaitUs = 1'000'000;
 
@@ -99,13 +97,14 @@ class InputPacer {
   void ConnectionRead(int64_t rawUs);
   // How long the loop may wait for the next pump when nothing else is due.
   int64_t QuietWaitUs(int64_t rawUs) const;
-  void SetPolling(bool polling) { polling_ = polling; }
-  bool Polling() const { return polling_; }
+  // With a game controller open its inputs are read this often (0: no polling).
+  void SetPolling(int64_t everyUs) { pollEveryUs_ = everyUs; }
+  bool Polling() const { return pollEveryUs_ > 0; }
 
  private:
   int64_t lastPumpUs_ = 0;
   int64_t paceUntilUs_ = 0;  // pump every kPumpEveryUs until then
-  bool polling_ = false;
+  int64_t pollEveryUs_ = 0;
 };
 
 }  // namespace zorbik

@@ -1,12 +1,14 @@
 #include "desktop/screenshot.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "desktop/png_file.h"
+#include "pc/files.h"
 #include "pc/palette.h"
 #include "pc/text_render.h"
 
@@ -48,9 +50,15 @@ bool SaveScreenshot(const std::filesystem::path& dir, const Frame& frame, bool b
     rgb[i * 3 + 1] = c.g;
     rgb[i * 3 + 2] = c.b;
   }
-  std::error_code ec;
-  const std::filesystem::path to = dir.empty() ? std::filesystem::current_path(ec) : dir;
-  return WritePng(to / NextScreenshotName(to), kSurfaceWidth, kSurfaceHeight, rgb);
+  // "." rather than the current path by name: a folder removed under the game has none.
+  const std::filesystem::path to = dir.empty() ? "." : dir;
+  const std::string name = NextScreenshotName(to);
+  errno = 0;
+  if (WritePng(to / name, kSurfaceWidth, kSurfaceHeight, rgb)) return true;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "zorbik: the screenshot could not be saved: %s\n",
+               FailureReason({WriteFailure::Kind::kSystem, error}, name).c_str());
+  return false;
 }
 
 }  // namespace zorbik

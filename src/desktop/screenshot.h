@@ -12,7 +12,8 @@ namespace zorbik {
 std::string NextScreenshotName(const std::filesystem::path& dir);
 
 // The frame in the given blink and cursor phases, as the next zorbik-NNNN.png in dir (the
-// current directory when empty). False when the file could not be written.
+// current directory when empty). False, and the reason on stderr, when the file could not be
+// written.
 bool SaveScreenshot(const std::filesystem::path& dir, const Frame& frame, bool blink, bool cursor);
 
 }  // namespace zorbik

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "desktop/lost_display.h"
 #include "desktop/screenshot.h"
+#include "desktop/sdl_controller.h"
 #include "desktop/sdl_keyboard.h"
 #include "desktop/stop_signals.h"
 #include "desktop/x_errors.h"
@@ -34,6 +36,12 @@ constexpr int64_t kPublishEveryUs = 1'000'000 / 120;
 // After a key is read, the frames that show at once: the step that answers it, and the second
 // one of a turn back.
 constexpr int kUrgentFramesAfterKey = 2;
+// Once the game has saved on its way out, closing the window may wait this long at most for a
+// display server that no longer answers.
+constexpr int kCloseDeadlineMs = 2000;
+// A lost display waits this long at most for the game's save (which waits up to 5 s for the
+// score file's lock) before the process ends.
+constexpr int64_t kLostDisplaySaveUs = 10'000'000;
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -63,6 +71,7 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
   if (publishLogPath_ != nullptr) publishLog_.reserve(1 << 20);
   if (!options.window) return;
   InstallXErrorHandler();
+  WatchForLostDisplay([this] { LoseDisplay(); });
   if (!window_.Open(WindowOptions{.width = options.windowWidth,
                                   .height = options.windowHeight,
                                   .presenter = options.presenter})) {
@@ -77,6 +86,9 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
   SetSignalWake(events_->SignalWakeFd());
   pacer_ = PresentPacer(window_.PresentIntervalUs());
   devices_.push_back(std::make_unique<SdlKeyboard>());
+  auto controller = std::make_unique<SdlController>();
+  controller_ = controller.get();
+  devices_.push_back(std::move(controller));
   // A quit is seen as SDL sends it, before the event queue, which drops events when full.
   SDL_AddEventWatch(WatchForQuit, this);
   SDL_StartTextInput();
@@ -85,6 +97,19 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
 
 SdlMachine::~SdlMachine() {
   CloseAll();
+  DisarmExitDeadline();
+}
+
+void SdlMachine::LoseDisplay() {
+  // Inside the Xlib call on the display thread that met the break: the game thread saves the run
+  // as N does, and the process ends here, with no more word to the dead connection.
+  std::fputs("zorbik: the connection to the display was lost\n", stderr);
+  quitCode_ = 1;
+  RequestQuit();
+  std::unique_lock lock(mutex_);
+  finishedCv_.wait_for(lock, std::chrono::microseconds(kLostDisplaySaveUs),
+                       [this] { return gameFinished_.load(); });
+  EndProcess(1);
 }
 
 void SdlMachine::CloseAll() {
@@ -103,6 +128,7 @@ void SdlMachine::CloseAll() {
     SetSignalWake(-1);
     events_.reset();
   });
+  controller_ = nullptr;
   devices_.clear();
   window_.Close();
   SDL_Quit();
@@ -120,11 +146,15 @@ int64_t SdlMachine::MonotonicMicros() {
   return clock_.GameTime(RawMicros());
 }
 
+void SdlMachine::SetAcceptKey(int code) {
+  if (controller_ != nullptr) controller_->SetAcceptKey(code);
+}
+
 void SdlMachine::ThrowIfQuitting() {
   if (StopSignalled()) RequestQuit();
-  if (quitting_) throw ProgramExit{0};
+  if (quitting_) throw ProgramExit{quitCode_.load()};
   std::unique_lock lock(mutex_);
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
   HoldWhilePaused(lock);
 }
 
@@ -148,7 +178,7 @@ void SdlMachine::HoldWhilePaused(std::unique_lock<std::mutex>& lock) {
   gamePaused_ = false;
   speaker_.SetSilent(false);
   WakeDisplay();
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::RequestPause() {
@@ -210,7 +240,7 @@ void SdlMachine::SleepUntil(int64_t deadlineUs) {
     }
     if (!quit_) HoldWhilePaused(lock);
   }
-  if (quit_) throw ProgramExit{0};
+  if (quit_) throw ProgramExit{quitCode_.load()};
 }
 
 void SdlMachine::Wait(int ms) {
@@ -266,7 +296,7 @@ int SdlMachine::ReadKeyCode() {
         lock.lock();
       }
     }
-    if (quit_) throw ProgramExit{0};
+    if (quit_) throw ProgramExit{quitCode_.load()};
     if (!pauseRequested_) break;
     HoldWhilePaused(lock);
   }
@@ -324,6 +354,8 @@ int SdlMachine::Run(const std::function<int()>& game) {
       } catch (...) {
         failure = std::current_exception();
       }
+      // Saved: a display that no longer answers must not keep a stopped game from leaving.
+      if (StopSignalled()) ArmExitDeadline(result, kCloseDeadlineMs);
       {
         std::lock_guard lock(mutex_);
         gameFinished_ = true;
@@ -392,6 +424,7 @@ void SdlMachine::EventLoop() {
   while (!gameFinished_) {
     if (StopSignalled()) RequestQuit();
     FollowPolling();
+    for (const auto& device : devices_) device->Tick(*this);
     // While a present is coming, frames published meanwhile are taken when it is due: the game
     // need not wake this thread for each of them (at speed 10 it publishes 100 a second).
     events_->HoldWakes();
@@ -429,14 +462,19 @@ void SdlMachine::EventLoop() {
 }
 
 void SdlMachine::FollowPolling() {
-  const bool polling = std::any_of(devices_.begin(), devices_.end(),
-                                   [](const auto& d) { return d->NeedsPolling(); });
-  if (polling == polling_) return;
-  polling_ = polling;
-  events_->SetPolling(polling);
-  // A poll a millisecond must not come half a refresh late.
+  int64_t every = 0;
+  for (const auto& device : devices_) {
+    const int64_t us = device->PollEveryUs();
+    if (us > 0 && (every == 0 || us < every)) every = us;
+  }
+  if (every == pollEveryUs_) return;
+  const bool slackChanges = (every > 0) != (pollEveryUs_ > 0);
+  pollEveryUs_ = every;
+  events_->SetPolling(every);
+  if (!slackChanges) return;
+  // A poll every few milliseconds must not come half a refresh late.
   const unsigned long slackNs =
-      polling ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
+      every > 0 ? 50'000UL : static_cast<unsigned long>(pacer_.IntervalUs()) * 500UL;
   prctl(PR_SET_TIMERSLACK, slackNs, 0UL, 0UL, 0UL);
 }
 
@@ -462,6 +500,8 @@ void SdlMachine::Present() {
     // The sound card is looked for once the first picture shows.
     speaker_.OpenInBackground([this] { return MonotonicMicros(); });
     openAudio_ = false;
+    // So are the game controllers.
+    if (controller_ != nullptr) controller_->Open();
   }
 }
 
@@ -531,7 +571,10 @@ void SdlMachine::SaveScreenshot() {
   // The picture as shown, in the blink and cursor phases of the moment.
   TakeFrame();
   const Phases phases = PhasesAt(MonotonicMicros());
-  zorbik::SaveScreenshot(screenshotDir_, frames_.Front(), phases.blink, phases.cursor);
+  // A failed picture says so with a short low tone (and a line on stderr).
+  if (!zorbik::SaveScreenshot(screenshotDir_, frames_.Front(), phases.blink, phases.cursor)) {
+    speaker_.Alert(MonotonicMicros());
+  }
   pacer_.Invalidate();
 }
 

@@ -21,6 +21,7 @@
 #include "desktop/frame_handover.h"
 #include "desktop/input_devices.h"
 #include "desktop/present_pacer.h"
+#include "desktop/sdl_controller.h"
 #include "desktop/sdl_speaker.h"
 #include "desktop/sdl_window.h"
 #include "pc/keyboard.h"
@@ -82,9 +83,12 @@ class SdlMachine : public Machine, private InputSink {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+  void SetAcceptKey(int code) override;
 
  private:
   void CloseAll();
+  // The X connection broke: the game saves and the process ends with code 1. Never returns.
+  [[noreturn]] void LoseDisplay();
   static int WatchForQuit(void* user, SDL_Event* e);
   void RequestQuit();
   // The monotonic clock itself, pauses included.
@@ -131,8 +135,9 @@ class SdlMachine : public Machine, private InputSink {
   std::unique_ptr<EventSource> events_;
   PresentPacer pacer_{16667};
   std::vector<std::unique_ptr<InputDevice>> devices_;
-  bool polling_ = false;
-  bool pauseShown_ = false;  // the window shows the dimmed picture
+  SdlController* controller_ = nullptr;  // one of devices_
+  int64_t pollEveryUs_ = 0;              // how often SDL is pumped for the devices' sake; 0 never
+  bool pauseShown_ = false;              // the window shows the dimmed picture
   std::filesystem::path screenshotDir_;
 
   FrameHandover frames_;
@@ -142,8 +147,9 @@ class SdlMachine : public Machine, private InputSink {
   std::condition_variable keyCv_, quitCv_;
   KeyBuffer keys_;
   bool quit_ = false;
-  std::atomic<bool> quitting_{false};  // quit_, for a look without the lock
-  std::atomic<bool> gameFinished_{false};
+  std::atomic<bool> quitting_{false};     // quit_, for a look without the lock
+  std::atomic<bool> gameFinished_{true};  // true while no game runs
+  std::atomic<int> quitCode_{0};          // the code of the ProgramExit a quit raises
   std::condition_variable finishedCv_;
 
   // Pause: the game's clock, the request (under mutex_), whether the game holds in it now.

@@ -29,6 +29,14 @@ class SdlSpeaker {
   // the tone up where it left it.
   void SetSilent(bool silent) { silent_ = silent; }
 
+  // The short tone that tells of a failure (a screenshot not saved), at game time atUs.
+  void Alert(int64_t atUs) {
+    const State s = state_;
+    if (s == State::Open || s == State::Opening) synth_.Alert(atUs, kAlertUs, kAlertHz);
+  }
+  static constexpr int64_t kAlertUs = 150'000;
+  static constexpr int kAlertHz = 220;
+
   // hz 0 is silence. From the game thread.
   void SetTone(int64_t atUs, int hz) {
     const State s = state_;

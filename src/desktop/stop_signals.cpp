@@ -11,7 +11,8 @@
 namespace zorbik {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal the game was started from closed.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> gStopSignal{0};
 // The display thread's wake; -1 while there is none.

@@ -1,6 +1,6 @@
-// The signals that stop the game (SIGINT, SIGTERM): they end it through its blocking calls, the
-// score saved, never through SDL's event queue. A handler notes the signal and writes the display
-// thread's wake, so a waiting display thread sees it at once.
+// The signals that stop the game (SIGINT, SIGTERM, SIGHUP): they end it through its blocking calls,
+// the score saved, never through SDL's event queue. A handler notes the signal and writes the
+// display thread's wake, so a waiting display thread sees it at once.
 #pragma once
 
 #include <functional>

@@ -21,7 +21,10 @@ namespace {
 
 constexpr int kSpace = 32;
 constexpr int kEsc = 27;
+constexpr int kEnter = 13;
 constexpr int kGraphicsErrorExit = 1;
+// The exit code of a run whose last save of the score file failed.
+constexpr int kSaveFailedExit = 1;
 
 // The start values that StartGraphics gives the game.
 void SetStartValues(Game& g) {
@@ -97,6 +100,7 @@ void OpenGame(Game& g) {
   SignInScreen(g);
   if (!g.Calibrated) SpeedCalibration(g);
   g.ResultUnsaved = true;
+  g.GameStartHighScore = g.HighScore;
   g.surface.EnterGraphicsMode(g.GraphMode);
   DrawPlayfield(g);
   DrawHud(g);
@@ -138,6 +142,9 @@ int RunFromStartUp(Game& g) {
   g.surface.LeaveGraphics();
   g.console.SetTextMode();
 
+  // The title starts a game with Space, which is what a game controller's A button types here;
+  // everywhere else it types Enter.
+  g.machine.SetAcceptKey(kSpace);
   for (;;) {
     TitleScreen(g);
     g.LastKey = g.console.ReadKeyCode();
@@ -153,6 +160,7 @@ int RunFromStartUp(Game& g) {
       ScoreScreen(g);
     }
   }
+  g.machine.SetAcceptKey(kEnter);
 
   OpenGame(g);
   MainLoop(g);
@@ -163,11 +171,15 @@ int RunFromStartUp(Game& g) {
 
 int RunProgram(Game& g) {
   try {
-    return RunFromStartUp(g);
-  } catch (const ProgramExit&) {
-    // Closing the window or a stop signal leaves as N does: a run that played keeps its result.
-    // The machine raises ProgramExit from every blocking call now, and the save makes none.
+    const int code = RunFromStartUp(g);
+    return code == 0 && !g.SaveFailure.empty() ? kSaveFailedExit : code;
+  } catch (const ProgramExit& e) {
+    // Closing the window, a stop signal or a lost display leaves as N does: a run that played
+    // keeps its result. The machine raises ProgramExit from every blocking call now, and the
+    // save makes none.
     if (g.ResultUnsaved) SaveRunResult(g);
+    // A run that leaves with its last save failed is no success (the reason is on stderr).
+    if (e.code == 0 && !g.SaveFailure.empty()) throw ProgramExit{kSaveFailedExit};
     throw;
   }
 }

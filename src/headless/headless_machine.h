@@ -104,6 +104,9 @@ class HeadlessMachine : public Machine {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override { return nowUs_; }
+  // The key a game controller's accepting button would type now, as the game last set it.
+  void SetAcceptKey(int code) override { acceptKey_ = code; }
+  int AcceptKey() const { return acceptKey_; }
 
  private:
   struct Scheduled {
@@ -152,6 +155,7 @@ class HeadlessMachine : public Machine {
   DateOfDay date_{1991, 6, 14, 5};
   Frame frame_;
   bool displayPresent_ = true;
+  int acceptKey_ = 13;
 };
 
 }  // namespace zorbik

@@ -1,5 +1,9 @@
 // The menu that ends a game, and the rising panel it and the level-end screen stand on.
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "levels/levels.h"
 #include "levels/sound.h"
@@ -52,15 +56,24 @@ void DrawMenu(Game& g) {
   for (const Choice& c : kChoices) ShadowText(g, kChoiceX, c.y, c.colour, FontTriplex, 2, c.line);
 }
 
-// The first letters blink until one of them is pressed; any other key is dropped.
+// The first letters blink until one of them is pressed; any other key is dropped. Up and Down
+// pick a line instead, for a player with a game controller: from then on only its letter blinks,
+// the first press picks "Y", and Enter takes the line picked.
 int WaitForChoice(Game& g) {
+  constexpr int kEnter = 13, kUpScan = 72, kDownScan = 80;
+  constexpr int kPlayAgain = 1;  // the line the first Up or Down picks
+  constexpr int kLast = static_cast<int>(std::size(kChoices)) - 1;
   Surface& s = g.surface;
+  std::optional<int> picked;
+  bool scanNext = false;  // the code read last was the 0 of a key without a character
+  auto blinks = [&](int i) { return !picked || *picked == i; };
   for (;;) {
     s.SetColour(Red);
-    for (const Choice& c : kChoices) {
-      const char letter[] = {c.key, '\0'};
-      s.DrawText(kChoiceX, c.y, letter);
-      s.DrawText(kChoiceX + 2, c.y + 1, letter);
+    for (int i = 0; i <= kLast; ++i) {
+      if (!blinks(i)) continue;
+      const char letter[] = {kChoices[i].key, '\0'};
+      s.DrawText(kChoiceX, kChoices[i].y, letter);
+      s.DrawText(kChoiceX + 2, kChoices[i].y + 1, letter);
     }
     Pause(g, 100);
     for (const Choice& c : kChoices) {
@@ -69,7 +82,19 @@ int WaitForChoice(Game& g) {
     }
     Pause(g, 100);
     if (g.console.KeyWaiting()) {
-      g.LastKey = UpperCase(g.console.ReadKeyCode());
+      const int code = g.console.ReadKeyCode();
+      g.LastKey = UpperCase(code);
+      const bool scan = scanNext;
+      scanNext = code == 0;
+      if (scan && (code == kUpScan || code == kDownScan)) {
+        const int by = code == kUpScan ? -1 : 1;
+        picked = picked ? std::clamp(*picked + by, 0, kLast) : kPlayAgain;
+        continue;
+      }
+      if (code == kEnter && picked) {
+        g.LastKey = static_cast<unsigned char>(kChoices[*picked].key);
+        return g.LastKey;
+      }
       if (IsChoice(g.LastKey)) return g.LastKey;
     }
   }
@@ -83,8 +108,24 @@ void EnterResult(Game& g) {
   InsertHighScore(g);
 }
 
+// The player learns on the menu that the result is not kept; a key closes the box.
+void ShowSaveFailure(Game& g, const std::string& reason) {
+  // Below the panel, where it hides none of the menu.
+  constexpr int kLeft = 120, kTop = 264, kRight = 530, kBottom = 324;
+  MessageBox(g, kLeft, kTop, kRight, kBottom, Red);
+  ShadowText(g, kLeft + 10, kTop + 10, Yellow, FontBitmap, 1, kSaveFailedText);
+  // The box holds 49 of the small letters on a line.
+  ShadowText(g, kLeft + 10, kTop + 22, Yellow, FontBitmap, 1,
+             std::string_view(reason).substr(0, 49));
+  CloseMessageBox(g, "Press Any Key", kLeft + 153, kTop + 44, kLeft, kTop);
+}
+
 // A new game with the options in force: level 1, at least six lives, the speed as signed in.
 void SetUpNewGame(Game& g) {
+  // The game that ends here is the run's best so far when it raised HighScore: its level goes
+  // with that score into the table, whatever a later game reaches.
+  if (g.HighScore > g.GameStartHighScore) g.BestGameLevel = g.Level;
+  g.GameStartHighScore = g.HighScore;
   g.surface.EnterGraphicsMode(g.GraphMode);
   if (g.Lives < kStartLives) {
     g.Lives = kStartLives;
@@ -128,11 +169,10 @@ void PanelBackdrop(Game& g) {
   }
 }
 
-void SaveRunResult(Game& g) {
-  LoadScores(g);
-  InsertHighScore(g);
-  SaveScores(g);
+SaveResult SaveRunResult(Game& g, const AlsoUnderLock& also) {
+  // Tried once: a failed save has been reported, and leaving must not try it again.
   g.ResultUnsaved = false;
+  return UpdateScoreFile(g, InsertHighScore, also);
 }
 
 void PlayAgainMenu(Game& g) {
@@ -145,13 +185,16 @@ void PlayAgainMenu(Game& g) {
   for (;;) {
     DrawMenu(g);
     const int choice = WaitForChoice(g);
-    if (choice == 'N' || choice == 'S') EnterResult(g);
     if (choice == 'N') {
-      SaveScores(g);
-      g.ResultUnsaved = false;
+      // Saved while the menu still shows, so that a failure can be told on it.
+      const SaveResult saved = SaveRunResult(g);
+      if (!saved.saved) ShowSaveFailure(g, saved.reason);
+      g.surface.LeaveGraphics();
       g.console.ClearScreen();
+      // A run whose result was lost is no success: RunProgram makes the exit code say so.
       throw ProgramExit{0};
     }
+    if (choice == 'S') EnterResult(g);
     if (choice != 'S') break;
     g.console.SetBackground(Blue);
     g.console.ClearScreen();

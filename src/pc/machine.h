@@ -67,6 +67,9 @@ class Machine {
   virtual DateOfDay ReadDate() = 0;
   // A monotonic clock in microseconds (the timer chip and tick count are derived from it).
   virtual int64_t MonotonicMicros() = 0;
+  // The key that a device's accepting button (a game controller's A) types from now on: Enter,
+  // unless the screen waiting for it starts with another key. Keyboards ignore it.
+  virtual void SetAcceptKey(int code) { (void)code; }
 
  protected:
   bool Attached() const { return surface_ != nullptr && console_ != nullptr; }

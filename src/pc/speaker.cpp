@@ -9,6 +9,13 @@ void SquareWaveSynth::SetTone(int64_t atUs, int hz) {
   changes_.emplace_back(atUs, hz);
 }
 
+void SquareWaveSynth::Alert(int64_t atUs, int64_t lengthUs, int hz) {
+  std::lock_guard lock(mutex_);
+  alertFromUs_ = atUs;
+  alertUntilUs_ = atUs + lengthUs;
+  alertHz_ = hz;
+}
+
 void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
   constexpr double kSampleUs = 1e6 / kSampleRate;
   // Device clocks run a little fast or slow and callbacks jitter; a tenth of the error per
@@ -31,12 +38,15 @@ void SquareWaveSynth::Fill(int16_t* out, int count, int64_t nowUs) {
       hz_ = changes_.front().second;
       changes_.pop_front();
     }
-    if (hz_ <= 0) {
+    const bool alert =
+        t >= static_cast<double>(alertFromUs_) && t < static_cast<double>(alertUntilUs_);
+    const int hz = alert ? alertHz_ : hz_;
+    if (hz <= 0) {
       out[i] = 0;
       continue;
     }
     out[i] = phase_ < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-    phase_ += static_cast<double>(hz_) / kSampleRate;
+    phase_ += static_cast<double>(hz) / kSampleRate;
     phase_ -= std::floor(phase_);
   }
   nextSampleUs_ += count * kSampleUs;

@@ -28,6 +28,9 @@ class SquareWaveSynth {
   void SetTone(int64_t atUs, int hz);
   // Fills one device buffer requested at game time nowUs. Called from the audio thread.
   void Fill(int16_t* out, int count, int64_t nowUs);
+  // A tone of hz for lengthUs from atUs, in place of the game's tone meanwhile, which sounds on
+  // after it: the machine's own word, such as a screenshot that could not be saved.
+  void Alert(int64_t atUs, int64_t lengthUs, int hz);
 
  private:
   std::mutex mutex_;
@@ -36,6 +39,8 @@ class SquareWaveSynth {
   double nextSampleUs_ = 0;  // game time that the next sample plays
   int hz_ = 0;
   double phase_ = 0;  // 0 to 1 through one period
+  int64_t alertFromUs_ = 0, alertUntilUs_ = 0;
+  int alertHz_ = 0;
 };
 
 }  // namespace zorbik

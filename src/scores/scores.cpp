@@ -1,5 +1,7 @@
 #include "scores/scores.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,8 +21,9 @@ namespace zorbik {
 namespace {
 
 constexpr std::size_t kNameLimit = 255;
-// The most of the file a load looks at: 21 lines of up to 4 KB each. A longer file, or a link to
-// an endless device, reads as if it ended there.
+// The most of the file a load looks at: 21 lines of up to 4 KiB each, 84 KiB in all, taken from
+// the start of the file whatever its lines are. A longer file, or a link to an endless device,
+// reads as if it ended there.
 constexpr std::size_t kLineLimit = 4096;
 constexpr std::size_t kReadLimit = 21 * kLineLimit;
 
@@ -172,31 +175,94 @@ std::string ScoreFileForm(double score) {
   return wide.substr(0, 13) + wide.substr(wide.find('E'));
 }
 
-void LoadScores(Game& g) {
-  const bool reset = Console::ProbeFile(kScoreFile) != 0;
-  if (reset) ResetHighScores(g);
+namespace {
+
+// The table from the file as it is now; false when it could not be opened.
+bool ReadTable(Game& g) {
   std::string text;
   const bool opened = ReadFileStart(kScoreFile, kReadLimit, text);
-  // Where no file could be made, the rows just reset stay as they are.
-  if (reset && !opened) return;
   ScoreReader reader(std::move(text), opened);
   for (HighScoreEntry& row : g.HighScoreTable) {
     row.Name = reader.Name();
     row.Score = reader.Score();
     row.Level = reader.Level();
   }
+  return opened;
 }
 
-// The file is always the old table or the new one, never a part of either, except where a
-// read-only directory leaves no way but to write it in place (see ReplaceFile).
-void SaveScores(Game& g) {
+std::string FileText(const Game& g) {
   std::string text;
   for (const HighScoreEntry& row : g.HighScoreTable) {
     text += row.Name + "\r\n";
     text += ScoreFileForm(row.Score) + "\r\n";
     text += std::to_string(row.Level) + "\r\n";
   }
-  ReplaceFile(kScoreFile, text);
+  return text;
+}
+
+}  // namespace
+
+void LoadScores(Game& g) {
+  // A save that was killed may have left its temporary file; one found while nobody saves is
+  // surely stale. Busy now: the game that saves clears it away itself.
+  {
+    FolderLock lock;
+    if (!lock.Take(kScoreFile, 0)) RemoveStaleTemporaryFiles(kScoreFile);
+  }
+  if (Console::ProbeFile(kScoreFile) != 0) {
+    SetResetRows(g);
+    FolderLock lock;
+    // Another game may have made the file meanwhile: it is made only if it is still missing.
+    if (!lock.Take(kScoreFile, kLockWaitMs) && Console::ProbeFile(kScoreFile) != 0) {
+      ReplaceFile(kScoreFile, FileText(g));
+    }
+    // Where no file could be made, the rows just reset stay as they are.
+    if (Console::ProbeFile(kScoreFile) != 0) return;
+  }
+  ReadTable(g);
+}
+
+SaveResult UpdateScoreFile(Game& g, const std::function<void(Game&)>& change,
+                           const AlsoUnderLock& also) {
+  SaveResult result;
+  FolderLock lock;
+  WriteFailure failure = lock.Take(kScoreFile, kLockWaitMs);
+  if (!failure) {
+    struct stat info {};
+    const bool present = stat(kScoreFile, &info) == 0;
+    if (present && S_ISDIR(info.st_mode)) {
+      failure = {WriteFailure::Kind::kFolder};
+    } else if (present && !ReadTable(g)) {
+      // What cannot be read is not written over with a table that never saw it.
+      failure = {WriteFailure::Kind::kUnreadable};
+    } else {
+      if (!present) SetResetRows(g);
+      if (change) change(g);
+      // The file is always the old table or the new one, never a part of either, except where
+      // a read-only directory leaves no way but to write it in place (see ReplaceFile).
+      failure = ReplaceFile(kScoreFile, FileText(g));
+    }
+  }
+  if (failure && change) {
+    change(g);  // the table in memory shows what the player did, saved or not
+  }
+  if (failure) {
+    result = {false, FailureReason(failure, kScoreFile)};
+  } else if (also) {
+    result = also();
+  }
+  lock.Release();
+  g.SaveFailure = result.saved ? std::string() : result.reason;
+  if (!result.saved) {
+    std::fprintf(stderr, "zorbik: %s %s\n", kSaveFailedText, result.reason.c_str());
+    std::fflush(stderr);
+  }
+  return result;
+}
+
+SaveResult SaveScores(Game& g) {
+  const auto table = g.HighScoreTable;
+  return UpdateScoreFile(g, [&table](Game& game) { game.HighScoreTable = table; });
 }
 
 void InsertHighScore(Game& g) {
@@ -204,15 +270,19 @@ void InsertHighScore(Game& g) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (g.HighScore > table[i].Score) {
       for (std::size_t j = table.size() - 1; j > i; --j) table[j] = table[j - 1];
-      table[i] = {g.PlayerName, g.HighScore, g.Level};
+      table[i] = {g.PlayerName, g.HighScore, ResultLevel(g)};
       return;
     }
   }
 }
 
-void ResetHighScores(Game& g) {
-  SetResetRows(g);
-  SaveScores(g);
+int16_t ResultLevel(const Game& g) {
+  // The game now played made HighScore when it raised it past what the run had before it.
+  return g.HighScore > g.GameStartHighScore ? g.Level : g.BestGameLevel;
+}
+
+SaveResult ResetHighScores(Game& g) {
+  return UpdateScoreFile(g, SetResetRows);
 }
 
 }  // namespace zorbik

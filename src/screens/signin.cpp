@@ -1,6 +1,8 @@
 #include "screens/signin.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/palette.h"
 #include "screens/text_screens.h"
@@ -32,13 +34,114 @@ void Complain(Game& g, int row, int messageRight, std::string_view message) {
   c.BlankCells(kMessageColumn, row, messageRight, row, Red, Red);
 }
 
+// What Up and Down step through at each question, for a player with a game controller (or one
+// who likes the cursor keys); the first press shows the first of them.
+constexpr std::string_view kNameSteps = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+constexpr std::string_view kSpeedSteps = "1234567890";
+constexpr std::string_view kSoundSteps = "YN";
+constexpr std::string_view kGameTypeSteps = "123";
+
+constexpr int kEnter = 13, kBackspace = 8;
+// The scan codes of the cursor keys, which follow their 0.
+constexpr int kUpScan = 72, kDownScan = 80, kLeftScan = 75, kRightScan = 77;
+
+// A line typed at the cursor, read as the console reads one (Enter ends it, Backspace takes back
+// a character, keys without a character add nothing), where the cursor keys also choose
+// characters: Up and Down step the character under the cursor through steps, Right, Enter or
+// a typed key take it, and Left steps back onto the character before, to choose it again.
+std::string ReadSteppedLine(Console& c, std::size_t n, std::string_view steps) {
+  std::string line;
+  std::optional<char> chosen;  // shown under the cursor, not yet part of the line
+  auto show = [&] {
+    c.PutText(c.CursorColumn(), c.CursorRow(), c.CurrentAttribute(), std::string_view(&*chosen, 1));
+  };
+  auto drop = [&] {
+    c.PutText(c.CursorColumn(), c.CursorRow(), c.CurrentAttribute(), " ");
+    chosen.reset();
+  };
+  auto take = [&] {
+    if (!chosen) return;
+    line.push_back(*chosen);
+    c.WriteAtCursor(std::string_view(&*chosen, 1));
+    chosen.reset();
+  };
+  auto cursorBack = [&] {
+    if (c.CursorColumn() > 1) {
+      c.MoveCursor(c.CursorColumn() - 1, c.CursorRow());
+    } else if (c.CursorRow() > 1) {
+      c.MoveCursor(kColumns, c.CursorRow() - 1);
+    }
+  };
+  auto step = [&](int by) {
+    if (!chosen) {
+      if (line.size() >= Console::kLineCapacity) return;
+      chosen = steps.front();
+    } else {
+      const std::size_t at = steps.find(*chosen);
+      const std::size_t size = steps.size();
+      chosen = steps[at == std::string_view::npos ? 0 : (at + size + by) % size];
+    }
+    show();
+  };
+  for (;;) {
+    const int code = c.ReadKeyCode();
+    if (code == kEnter) {
+      take();
+      break;
+    }
+    if (code == 0) {
+      switch (c.ReadKeyCode()) {
+        case kUpScan:
+          step(1);
+          break;
+        case kDownScan:
+          step(-1);
+          break;
+        case kRightScan:
+          take();
+          break;
+        case kLeftScan:
+          if (chosen) drop();
+          if (!line.empty()) {
+            chosen = line.back();
+            line.pop_back();
+            cursorBack();
+            show();
+          }
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    if (code == kBackspace) {
+      if (chosen) {
+        drop();
+        continue;
+      }
+      if (line.empty()) continue;
+      line.pop_back();
+      cursorBack();
+      c.PutText(c.CursorColumn(), c.CursorRow(), c.CurrentAttribute(), " ");
+      continue;
+    }
+    if (code < 32 || code > 255) continue;
+    take();
+    if (line.size() >= Console::kLineCapacity) continue;
+    line.push_back(static_cast<char>(code));
+    c.WriteAtCursor(std::string_view(&line.back(), 1));
+  }
+  if (line.size() > n) line.resize(n);
+  return line;
+}
+
 // Puts the cursor at the question's field, blanks the field and reads the answer.
-std::string Ask(Game& g, int row, int fieldRight, std::size_t length) {
+std::string Ask(Game& g, int row, int fieldRight, std::size_t length, std::string_view steps) {
   Console& c = g.console;
   c.MoveCursor(kFieldColumn, row);
   c.SetAttribute(kFieldAttribute);
   c.BlankCells(kFieldColumn, row, fieldRight, row, White, Blue);
-  return c.ReadLine(length);
+  return ReadSteppedLine(c, length, steps);
 }
 
 void DrawForm(Game& g) {
@@ -67,7 +170,7 @@ void BuildBackdrop(Game& g) {
 
 void AskSpeed(Game& g) {
   for (;;) {
-    const std::optional<int16_t> speed = WholeNumberAnswer(Ask(g, kSpeedRow, 43, 2));
+    const std::optional<int16_t> speed = WholeNumberAnswer(Ask(g, kSpeedRow, 43, 2, kSpeedSteps));
     // A negative speed would make every meanie step wait over a minute: refuse it.
     if (speed && *speed >= 0) {
       g.SpeedSetting = *speed;
@@ -81,7 +184,7 @@ void AskSpeed(Game& g) {
 
 void AskSound(Game& g) {
   for (;;) {
-    const std::string answer = Ask(g, kSoundRow, kFieldColumn, 1);
+    const std::string answer = Ask(g, kSoundRow, kFieldColumn, 1, kSoundSteps);
     const char first = answer.empty() ? '\0' : answer[0];
     if (first == 'Y' || first == 'y' || first == 'N' || first == 'n') {
       g.SoundOff = first == 'N' || first == 'n';
@@ -93,7 +196,8 @@ void AskSound(Game& g) {
 
 void AskGameType(Game& g) {
   for (;;) {
-    const std::optional<int16_t> type = WholeNumberAnswer(Ask(g, kGameTypeRow, kFieldColumn, 1));
+    const std::optional<int16_t> type =
+        WholeNumberAnswer(Ask(g, kGameTypeRow, kFieldColumn, 1, kGameTypeSteps));
     if (type && *type >= 1 && *type <= 3) {
       g.GameType = *type;
       if (g.GameType == 3) g.MeanieCount = 2;
@@ -162,7 +266,7 @@ void SignInScreen(Game& g) {
 
   if (!changeMode) {
     c.UnrollText(35, 5, Yellow, Black, "S I G N  I N");
-    g.PlayerName = Ask(g, kNameRow, 52, kPlayerNameCapacity);
+    g.PlayerName = Ask(g, kNameRow, 52, kPlayerNameCapacity, kNameSteps);
   }
   AskSpeed(g);
   AskSound(g);

@@ -42,6 +42,21 @@ void ScrollIn(Game& g, const TextImage& image) {
   }
 }
 
+namespace {
+
+// A reset that could not be saved says so on the score panel; a whole key closes the box.
+void ShowResetFailure(Game& g, const std::string& reason) {
+  Console& c = g.console;
+  constexpr int kLeft = 10, kTop = 11, kRight = 70, kBottom = 17;
+  c.OpenBox(kLeft, kTop, kRight, kBottom, 14, 4, 2);
+  c.PutBetween(kLeft + 1, kRight - 1, kTop + 2, 15, 4, kSaveFailedText);
+  c.PutBetween(kLeft + 1, kRight - 1, kTop + 3, 15, 4, reason.substr(0, kRight - kLeft - 1));
+  c.PutBetween(kLeft + 1, kRight - 1, kTop + 5, 14, 4, "Press Any Key");
+  if (c.ReadKeyCode() == 0) c.ReadKeyCode();
+}
+
+}  // namespace
+
 void TitleScreen(Game& g) {
   ScrollIn(g, TitleImage);
 }
@@ -55,7 +70,9 @@ void ScoreScreen(Game& g) {
     const HighScoreEntry& row = g.HighScoreTable[static_cast<std::size_t>(i)];
     const int screenRow = 11 + 2 * i;
     c.MoveCursor(15, screenRow);
-    c.WriteAtCursor(row.Name);
+    // A name from a damaged or hand-made file keeps to the cells a typed name can fill; the
+    // file keeps what it holds.
+    c.WriteAtCursor(std::string_view(row.Name).substr(0, kPlayerNameCapacity));
     c.MoveCursor(36, screenRow);
     c.WriteAtCursor(ListedScore(row.Score));
     c.MoveCursor(60, screenRow);
@@ -73,7 +90,10 @@ void ScoreScreen(Game& g) {
   // Only F1 resets, as the screen says; any other key just leaves, a stray arrow or Delete
   // included. A key without a character is taken whole, so its scan code acts on nothing after.
   g.LastKey = c.ReadKeyCode();
-  if (g.LastKey == 0 && c.ReadKeyCode() == kF1Scan) ResetHighScores(g);
+  if (g.LastKey == 0 && c.ReadKeyCode() == kF1Scan) {
+    const SaveResult saved = ResetHighScores(g);
+    if (!saved.saved) ShowResetFailure(g, saved.reason);
+  }
 }
 
 // The hours run 24 (just after midnight), 1 to 11 a.m., 12 p.m., then " 1" to "11" p.m.

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Leaving in the middle of a game that has scored: closing the window, SIGTERM and SIGINT each
-# save the run's result, as N on the play-again menu does, and end with exit code 0. The game
+# Leaving in the middle of a game that has scored: closing the window, SIGTERM, SIGINT and SIGHUP
+# (the terminal closed) each save the run's result, as N on the play-again menu does, and end
+# with exit code 0. The game
 # starts from no score file, so the result is the first row.
 set -u
 BIN=$(readlink -f "$1")
@@ -10,7 +11,7 @@ SPEED=20
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
-for way in close TERM INT; do
+for way in close TERM INT HUP; do
   name="L$way"
   start_game
   wait_window

@@ -4,8 +4,12 @@
 //   decimal digits or hexadecimal ones after $, and nothing else; a negative speed is refused;
 // - sound is the line's first character, Y or N in either case;
 // - the game type is the line's first character, 1, 2 or 3; type 3 brings a second meanie.
-// A line is what was typed up to Enter: Backspace takes back a character, keys without a
-// character (0 and a scan code) and control codes add nothing, and the line holds so much only.
+// A line is what was typed up to Enter: Backspace takes back a character, control codes and keys
+// without a character (0 and a scan code) add nothing, and the line holds so much only; but the
+// cursor keys choose a character as a game controller does: Up and Down step one, not yet in the
+// line, through the question's characters (the first press shows the first), Right, Enter or a
+// typed character takes it, Backspace drops it, and Left drops it and takes the line's last
+// character back to be chosen again.
 // The first input byte picks the test: odd runs the answer reader on the rest, even runs the whole
 // form (then the change form, when keys are left) on the rest as key codes.
 #include <cstdint>
@@ -55,17 +59,48 @@ std::optional<int> Number(const std::string& answer) {
 class Lines {
  public:
   Lines(const uint8_t* data, std::size_t size) : keys_(data, data + size) {}
-  std::optional<std::string> Next(std::size_t n) {
+  std::optional<std::string> Next(std::size_t n, const std::string& steps) {
     std::string line;
+    int chosen = -1;  // a character being chosen, not in the line yet
+    auto take = [&] {
+      if (chosen >= 0) line.push_back(static_cast<char>(chosen));
+      chosen = -1;
+    };
     while (at_ < keys_.size()) {
       const int code = keys_[at_++];
-      if (code == 13) return line.substr(0, n);
+      if (code == 13) {
+        take();
+        return line.substr(0, n);
+      }
       if (code == 0) {
-        ++at_;  // its scan code
+        if (at_ >= keys_.size()) break;
+        const int scan = keys_[at_++];
+        if (scan == 72 || scan == 80) {
+          if (chosen < 0 && line.size() >= Console::kLineCapacity) continue;
+          const std::size_t found = chosen < 0 ? std::string::npos : steps.find(char(chosen));
+          const std::size_t next =
+              found == std::string::npos
+                  ? 0
+                  : (found + steps.size() + (scan == 72 ? 1 : -1)) % steps.size();
+          chosen = static_cast<unsigned char>(steps[chosen < 0 ? 0 : next]);
+        } else if (scan == 77) {
+          take();
+        } else if (scan == 75) {
+          chosen = -1;
+          if (!line.empty()) {
+            chosen = static_cast<unsigned char>(line.back());
+            line.pop_back();
+          }
+        }
       } else if (code == 8) {
-        if (!line.empty()) line.pop_back();
-      } else if (code >= 32 && line.size() < Console::kLineCapacity) {
-        line.push_back(static_cast<char>(code));
+        if (chosen >= 0) {
+          chosen = -1;
+        } else if (!line.empty()) {
+          line.pop_back();
+        }
+      } else if (code >= 32) {
+        take();
+        if (line.size() < Console::kLineCapacity) line.push_back(static_cast<char>(code));
       }
     }
     return std::nullopt;
@@ -89,12 +124,12 @@ struct Answers {
 Answers Expected(Lines& lines, Answers a, bool changeMode) {
   a.complete = false;
   if (!changeMode) {
-    const auto name = lines.Next(15);
+    const auto name = lines.Next(15, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
     if (!name) return a;
     a.name = *name;
   }
   for (;;) {
-    const auto line = lines.Next(2);
+    const auto line = lines.Next(2, "1234567890");
     if (!line) return a;
     const auto speed = Number(*line);
     if (speed && *speed >= 0) {
@@ -103,7 +138,7 @@ Answers Expected(Lines& lines, Answers a, bool changeMode) {
     }
   }
   for (;;) {
-    const auto line = lines.Next(1);
+    const auto line = lines.Next(1, "YN");
     if (!line) return a;
     const char c = line->empty() ? '\0' : (*line)[0];
     if (c == 'Y' || c == 'y' || c == 'N' || c == 'n') {
@@ -112,7 +147,7 @@ Answers Expected(Lines& lines, Answers a, bool changeMode) {
     }
   }
   for (;;) {
-    const auto line = lines.Next(1);
+    const auto line = lines.Next(1, "123");
     if (!line) return a;
     if (*line == "1" || *line == "2" || *line == "3") {
       a.gameType = (*line)[0] - '0';

@@ -463,7 +463,7 @@ bool SoakSeed(uint64_t seed, int64_t virtualMs, Tally& tally) {
       });
       const bool present = std::any_of(rows.begin(), rows.end(), [&](const FileRow& r) {
         return r.name == game.PlayerName && r.score == ScoreFileForm(game.HighScore) &&
-               r.level == std::to_string(game.Level);
+               r.level == std::to_string(ResultLevel(game));
       });
       int copies = 0;
       for (const FileRow& r : rows) {
