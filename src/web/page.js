@@ -56,6 +56,11 @@ var ZorbikPage = (function() {
     heldSince = -1;
     pendingWake = wakeUp;
     wakeAt = timeoutMs > 0 ? now + timeoutMs : -1;
+    // A timer of 4 ms or more is never held longer by the browser's floor, so it needs no message.
+    if (timeoutMs >= 4 && !events.length) {
+      wakeTimer = setTimeout(wake, Math.round(timeoutMs));
+      return;
+    }
     afterMessage = function() {
       if (events.length || (timeoutMs >= 0 && timeoutMs < 0.5)) {
         wake();
