@@ -108,6 +108,8 @@ var ZorbikPage = (function() {
   document.addEventListener('visibilitychange', function() {
     if (document.visibilityState === 'hidden') post({type: 3});
   });
+  // A page opened in a tab behind others starts paused.
+  if (document.visibilityState === 'hidden') post({type: 3});
   window.addEventListener('pagehide', function() { syncFiles(); });
 
   // --- The picture.
