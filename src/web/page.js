@@ -13,7 +13,7 @@ var ZorbikPage = (function() {
   var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
   var note = document.getElementById('note');
   var state = {
-    tones: [], clockMs: 0, paused: false, soundState: 'off', firstPictureMs: -1,
+    tones: [], toneAnchors: 0, clockMs: 0, paused: false, soundState: 'off', firstPictureMs: -1,
     longestHoldMs: 0, holds: 0, syncs: 0, ended: null, screenshots: 0,
     // How late the timed sleeps woke, in ms: their count, the sum and the latest.
     late: {count: 0, sumMs: 0, maxMs: 0}
@@ -205,7 +205,9 @@ var ZorbikPage = (function() {
     gain.gain.setValueAtTime(hz > 0 ? kLevel : 0, now);
   }
   function tone(hz, gameMs) {
-    state.tones.push({hz: hz, ms: gameMs});
+    // Each change as the game gave it and, once the sound runs, the audio clock's time it sounds.
+    var entry = {hz: hz, ms: gameMs, at: null};
+    state.tones.push(entry);
     if (state.tones.length > 500) state.tones.splice(0, 250);
     toneHz = hz;
     if (!audio || silent) return;
@@ -216,8 +218,10 @@ var ZorbikPage = (function() {
     if (offset === null || when < now - 0.015 || when > now + 0.05) {
       offset = now - t;
       when = now;
+      ++state.toneAnchors;
     }
     when += kLatency;
+    entry.at = when;
     if (hz > 0) {
       oscillator.frequency.setValueAtTime(hz, when);
       gain.gain.setValueAtTime(kLevel, when);

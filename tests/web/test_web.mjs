@@ -96,7 +96,14 @@ async function main() {
         if (peak > 0.05 && zorbik.soundState === 'running') break;
         await new Promise((r) => setTimeout(r, 5));
       }
-      return {peak, running: zorbik.soundState, tones: zorbik.tones.filter((t) => t.hz > 0).length};
+      // The changes as scheduled: as far apart on the audio clock as on the game's.
+      const timed = zorbik.tones.filter((t) => t.at !== null);
+      let kept = 0;
+      for (let k = 1; k < timed.length; ++k) {
+        if (Math.abs((timed[k].at - timed[k - 1].at) - (timed[k].ms - timed[k - 1].ms) / 1000) < 1e-6) ++kept;
+      }
+      return {peak, running: zorbik.soundState, tones: zorbik.tones.filter((t) => t.hz > 0).length,
+              timed: timed.length, kept, anchors: zorbik.toneAnchors};
     });
     for (const answer of [NAME, '20', 'Y', '1']) await type(page, answer);
     // The first game of a page measures the machine on the stopwatch first.
@@ -108,7 +115,12 @@ async function main() {
     assert.equal(sound.running, 'running', 'the AudioContext runs after the first key');
     assert.ok(sound.tones > 0, 'the game started tones');
     assert.ok(sound.peak > 0.05, `the speaker sounded (peak ${sound.peak})`);
-    ok(`a tone plays: AudioContext running, ${sound.tones} tones, peak ${sound.peak.toFixed(2)}`);
+    assert.ok(sound.timed >= 10, `tones were scheduled on the audio clock (${sound.timed})`);
+    assert.ok(sound.kept >= sound.timed - 1 - sound.anchors && sound.anchors <= sound.timed / 4,
+              `the audio clock keeps the game's spacing (${sound.kept} of ${sound.timed - 1} ` +
+              `changes, the clocks tied ${sound.anchors} times)`);
+    ok(`a tone plays: AudioContext running, ${sound.tones} tones, peak ${sound.peak.toFixed(2)}, ` +
+       `${sound.kept} of ${sound.timed - 1} changes spaced on the audio clock as on the game's`);
 
     // A hidden tab pauses the game's clock; a key brings it back.
     await page.evaluate(() => {
