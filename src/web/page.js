@@ -264,6 +264,15 @@ var ZorbikPage = (function() {
       }
     });
   }
+  // A page that cannot load its wasm (opened from the disk, say) says so instead of staying black.
+  function cannotStart(what) {
+    if (state.firstPictureMs >= 0) return;
+    note.textContent = 'The game could not start (' + what + '). It needs to be served over ' +
+                       'http or https, not opened from the disk.';
+    note.hidden = false;
+  }
+  Module.onAbort = cannotStart;
+  window.addEventListener('unhandledrejection', function(e) { cannotStart(String(e.reason)); });
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function() {
     FS.mkdir('/zorbik');
