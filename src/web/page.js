@@ -267,12 +267,14 @@ var ZorbikPage = (function() {
   // A page that cannot load its wasm (opened from the disk, say) says so instead of staying black.
   function cannotStart(what) {
     if (state.firstPictureMs >= 0) return;
-    note.textContent = 'The game could not start (' + what + '). It needs to be served over ' +
-                       'http or https, not opened from the disk.';
+    note.textContent = 'The game could not start: ' + what + '. It needs its folder served ' +
+                       'over http or https.';
     note.hidden = false;
   }
   Module.onAbort = cannotStart;
   window.addEventListener('unhandledrejection', function(e) { cannotStart(String(e.reason)); });
+  // Browsers give a page opened from the disk no wasm at all.
+  if (location.protocol === 'file:') cannotStart('a page opened from the disk gets no wasm');
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function() {
     FS.mkdir('/zorbik');
