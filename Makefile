@@ -1,6 +1,7 @@
 # Entry points: `make play` builds the game and starts it, `make check` builds and runs the unit
 # and headless tests (the quick loop while editing), `make test` builds and runs every test and
-# check, `make deb` builds the Debian package zorbik_*.deb here. The builds are the presets of
+# check, `make deb` builds the Debian package zorbik_*.deb here, `make web` the browser game in
+# build-web/site and `make serve-web` serves it on the loopback. The builds are the presets of
 # CMakePresets.json: release (build/), asan (build-asan/), fuzz (build-fuzz/), deb (build-deb/).
 #
 # What building and running the game needs; `make play` installs only these.
@@ -13,6 +14,12 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
                  xvfb xauth xdotool x11-utils imagemagick sox python3-numpy libxtst-dev strace \
                  desktop-file-utils appstream man-db \
                  clang libclang-rt-14-dev clang-format-14 clang-tidy-14 $(DEB_PACKAGES)
+# The browser game: emscripten (which brings node), the generators' compiler and fonts; its test
+# drives Debian's Chromium in a network namespace of its own, with puppeteer-core from npm.
+WEB_PACKAGES := cmake make g++ zlib1g-dev python3 emscripten \
+                hershey-fonts-data console-setup-linux xfonts-terminus-dos
+WEB_TEST_PACKAGES := chromium iproute2 util-linux imagemagick
+WEB_PORT ?= 8000
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 # How long `make fuzz` runs each fuzz target; `make test` gives each 30 s.
@@ -20,7 +27,8 @@ FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := score_file signin replay
 
 .PHONY: play check test lint format-check tidy deb deps deps-play deps-deb configure configure-play \
-        build build-asan build-fuzz fuzz bench peers format soak
+        build build-asan build-fuzz fuzz bench peers format soak \
+        web web-deps web-test-deps serve-web
 
 # The game alone: the tests and benchmarks are built by `make test`.
 play: configure-play
@@ -31,7 +39,7 @@ play: configure-play
 check: build
 	ctest --preset release -j$(JOBS)
 
-test: format-check build build-asan build-fuzz
+test: format-check build build-asan build-fuzz web web-test-deps
 	ctest --preset release -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
 	ctest --preset e2e
@@ -137,3 +145,26 @@ tidy: build
 	    -header-filter='$(CURDIR)/src/' '$(CURDIR)/src/' 2>&1; echo $$? >build/tidy.status; } | \
 	  grep -v -e '^clang-tidy-14 ' -e '[0-9] warnings\? \(and [0-9]* errors\? \)\?generated\.$$' || true
 	@exit $$(cat build/tidy.status)
+
+# --- The browser game -------------------------------------------------------------------------
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+
+# Debian's emscripten runs its tools with the machine's node and finds its own modules here.
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DZORBIK_WERROR=$(WERROR)
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j$(JOBS)
+	@echo "The site is in build-web/site: $$(ls build-web/site | tr '\n' ' ')"
+
+# npm comes with node where node is not Debian's; Debian's node needs its npm package.
+web-test-deps: web-deps
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	@command -v npm >/dev/null || { s=$$([ "$$(id -u)" -eq 0 ] || echo sudo); \
+	  $$s apt-get update && $$s env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+	  --no-install-recommends npm; }
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+serve-web: web
+	@echo "Zorbik in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory build-web/site $(WEB_PORT)

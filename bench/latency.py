@@ -2,15 +2,16 @@
 """Key-to-photon latency of a game in play under X: presses keys through XTest and times, from
 the press, the first change of the game's window (an XDamage event) that shows the player's
 marker moving the way the key asks. The marker is looked for in a strip of rows on the frame
-where nothing else of the game moves: for Zorbik the bottom frame strip (the marker shows Yellow
-over Blue), for xonix the bottom border (a yellow dot on red).
+where nothing else of the game moves: for Zorbik the bottom frame strip, where the marker shows
+Yellow over Blue. (xonix is not timed: its player runs on along the border whatever the opposite
+key says, so a to-and-fro has nothing to answer.)
 
 Presses alternate between the two keys of a direction pair, 250 ms plus a random 0 to 100 ms
 apart, so they fall at every phase of the game's steps and the marker runs to and fro; each press
 is timed to the first frame after it in which the marker moved its way.
 
 Usage: latency.py GAME WINDOW_NAME PRESSES [PUBLISH_LOG]
-  GAME: zorbik or xonix; DISPLAY from the environment; the game must be in play already.
+  GAME: zorbik; DISPLAY from the environment; the game must be in play already.
   PUBLISH_LOG: where the game writes the times of the frames it published (Zorbik's
   ZORBIK_PUBLISH_LOG, read once the game has ended: pass it to `--display-share LOG OUT`).
 Prints "press_ms photon_ms latency_ms" a line per press timed (ms on the monotonic clock),
@@ -33,8 +34,6 @@ GAMES = {
     # height (Zorbik's picture is 350 rows: the marker's rows 326 to 328); the marker's colour.
     "zorbik": {"keys": ("4", "6"), "rows": lambda h: (h * 325 // 350, h * 330 // 350),
                "marker": lambda r, g, b: r > 180 and g > 180 and b < 140},
-    "xonix": {"keys": ("Left", "Right"), "rows": lambda h: (421, 427),
-              "marker": lambda r, g, b: r > 180 and g > 180 and b < 140},
 }
 
 x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")

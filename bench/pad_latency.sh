@@ -40,8 +40,6 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 xdotool windowfocus --sync "$WID"
-say plug
-answered "pad: plugged"
 sleep 3  # the title has risen
 tick=$(getconf CLK_TCK)
 cpu_for() {  # what: the game's CPU over 10 s
@@ -52,9 +50,13 @@ cpu_for() {  # what: the game's CPU over 10 s
   awk -v t=$((after - before)) -v hz="$tick" -v what="$1" \
     'BEGIN { printf "game CPU %s: %.2f %%\n", what, 100 * t / hz / 10 }'
 }
+cpu_for "at the title, no pad"
+say plug
+answered "pad: plugged"
+sleep 4
 cpu_for "at the title, pad plugged in and at rest"
 # A on the title; then the form: name A, speed 10 (Up, Right, Down twice, Enter), sound on, game type 1.
-taps=(a WAIT dpup a dpup dpright dpdown a dpup a dpup a)
+taps=(a WAIT dpup a dpup dpright dpdown dpdown a dpup a dpup a)
 for t in "${taps[@]}"; do
   if [ "$t" = WAIT ]; then sleep 4; continue; fi
   say "tap $t"

@@ -8,9 +8,11 @@
 #   - CPU idle at the title or menu: 5 s, all threads (schedstat), from 5 s after the start;
 #   - CPU playing without keys and with keys: 5 s each, once the game is in play;
 #   - key-to-photon latency in play (bench/latency.py: XTest presses, XDamage on the window), the
-#     median, 95th percentile and maximum of PEERS_PRESSES presses (default 40), for the games
-#     steered by keys; for Zorbik also the display's share of it, from the frames it published
-#     to the photon (ZORBIK_PUBLISH_LOG), and the intervals between its presents;
+#     median, 95th percentile and maximum of PEERS_PRESSES presses (default 40), the marker
+#     turning back along the frame; for Zorbik also the display's share of it, from the frames it
+#     published to the photon (ZORBIK_PUBLISH_LOG), and the intervals between its presents. Not
+#     for IceBreaker (steered by the mouse) nor for xonix (its player does not turn back on the
+#     border);
 # and each figure's ratio to IceBreaker's.
 #
 # How each game is driven (xdotool):
@@ -41,7 +43,7 @@ PRESSES=${PEERS_PRESSES:-40}
 BEFORE=${PEERS_BEFORE:-}
 
 missing=""
-for p in xonix icebreaker xvfb xdotool; do
+for p in xonix icebreaker xvfb xdotool libxtst6 libxdamage1; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
@@ -143,7 +145,6 @@ play_with_keys() {  # game window seconds
 latency() {  # game window_name
   case $1 in
     zorbik*) probe=zorbik ;;
-    xonix) probe=xonix ;;
     *) echo "- - -"; return ;;
   esac
   taskset -c "$POLL_CPU" python3 "$HERE/latency.py" "$probe" "$2" "$PRESSES" >probe.out 2>/dev/null

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -169,6 +171,27 @@ TEST(ScreenshotNameTest, NumbersOnFromTheHighest) {
   EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-0011.png");
   std::ofstream(cwd.Dir() / "zorbik-9999.png") << "x";
   EXPECT_EQ(NextScreenshotName(cwd.Dir()), "zorbik-10000.png");
+}
+
+// F12 where no picture can go says why on stderr, and leaves nothing behind; a folder removed
+// under the game is one of those places, not the end of the program.
+TEST(ScreenshotTest, AFolderThatTakesNoPictureSaysWhy) {
+  const auto frame = std::make_unique<Frame>();
+  {
+    TempCwd cwd;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveScreenshot(cwd.Dir() / "gone", *frame, true, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbik: the screenshot could not be saved: the folder is gone\n");
+  }
+  {
+    TempCwd cwd;
+    std::filesystem::remove_all(cwd.Dir());  // the current folder, removed under the game
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveScreenshot({}, *frame, true, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorbik: the screenshot could not be saved: the folder is gone\n");
+  }
 }
 
 TEST(SdlMachineTest, RunGivesTheGameResultOrTheExitCode) {

@@ -220,3 +220,32 @@ TEST_F(SdlX11Test, APauseDimsThePictureAndTheResumeBringsItBack) {
 
 }  // namespace
 }  // namespace zorbik
+
+namespace zorbik {
+namespace {
+
+// A window that has just opened has not been hidden nor lost the focus by anyone's doing: had
+// the renderer made it over for OpenGL, the old window's unmapping would ask for a pause before
+// the player saw the title. Every presenter the table can take, the renderer first.
+TEST_F(SdlX11Test, ANewWindowBringsNoEventThatWouldPause) {
+  for (const Presenter asked : {Presenter::Renderer, Presenter::X11, Presenter::Surface}) {
+    SCOPED_TRACE(PresenterName(asked));
+    SdlWindow window;
+    ASSERT_TRUE(window.Open(WindowOptions{.width = 640, .height = 480, .presenter = asked}));
+    // What the server sent about the window's making, all of it.
+    SDL_Delay(200);
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+      if (e.type != SDL_WINDOWEVENT) continue;
+      EXPECT_NE(e.window.event, SDL_WINDOWEVENT_HIDDEN);
+      EXPECT_NE(e.window.event, SDL_WINDOWEVENT_FOCUS_LOST);
+      EXPECT_NE(e.window.event, SDL_WINDOWEVENT_MINIMIZED);
+    }
+    window.Close();
+    SDL_Quit();
+  }
+}
+
+}  // namespace
+}  // namespace zorbik

@@ -10,8 +10,8 @@ namespace zorbik {
 // Xlib's answer to a broken connection is to end the program at once, from inside whatever
 // call met the break. The handler installed here instead runs onLost on that thread; onLost
 // must not return: it lets the game save and then ends the process itself (EndProcess). Every
-// Display of the process shares the one handler. Where the library has no display at all this
-// does nothing.
+// Display of the process shares the one handler; an empty onLost leaves the break to Xlib again.
+// Where the library has no display at all this does nothing.
 void WatchForLostDisplay(std::function<void()> onLost);
 
 // Flushes the standard streams and ends the process with `code` at once, with no further word

@@ -98,6 +98,7 @@ SdlMachine::SdlMachine(SdlOptions options) : epochNs_(NowNs()) {
 SdlMachine::~SdlMachine() {
   CloseAll();
   DisarmExitDeadline();
+  WatchForLostDisplay({});  // this machine no longer answers for a connection
 }
 
 void SdlMachine::LoseDisplay() {

@@ -142,8 +142,15 @@ bool SdlWindow::Open(const WindowOptions& options) {
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     xDisplay_ = info.info.x11.display;
     connectionFd_ = ConnectionNumber(info.info.x11.display);
+    // Everything the server has to say about the window's making, in SDL's queue below.
+    XSync(info.info.x11.display, False);
   }
 #endif
+  // A renderer may have made the window over for OpenGL, which wants a visual of its own: the
+  // old window's hiding (and its focus, lost) is nobody's doing, and would pause the game before
+  // the title showed. The new window is drawn whole at its first present anyway.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
   return true;
 }
 

@@ -19,6 +19,19 @@ constexpr int kCursorBottom = 13;
 static_assert(kColumns * kCellWidth == kSurfaceWidth && kRows * kCellHeight == kSurfaceHeight,
               "the text cells fill the canvas");
 
+// Eight bytes read as one word, as they lie in memory.
+constexpr uint64_t BytesAsWord(const std::array<uint8_t, 8>& bytes) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<uint64_t>(bytes);
+#else
+  // Libraries without bit_cast (emscripten's libc++ 13) build on little-endian machines.
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | bytes[static_cast<std::size_t>(i)];
+  return word;
+#endif
+}
+
 // Each glyph row byte spread to eight bytes of 0xFF or 0, leftmost pixel first, so a row of a
 // cell is drawn with a few word operations instead of eight tests.
 struct RowMasks {
@@ -27,7 +40,7 @@ struct RowMasks {
     for (int bits = 0; bits < 256; ++bits) {
       std::array<uint8_t, 8> bytes{};
       for (std::size_t x = 0; x < 8; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
-      mask[bits] = std::bit_cast<uint64_t>(bytes);
+      mask[bits] = BytesAsWord(bytes);
     }
   }
 };

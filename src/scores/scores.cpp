@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +35,25 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// A real number from first to last, as from_chars reads one. Libraries without from_chars for
+// floating point (emscripten's libc++ 13) get strtod, which reads the same numbers in the C locale
+// the game runs in; callers have checked the notation already.
+std::from_chars_result ReadReal(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars)
+  return std::from_chars(first, last, value);
+#else
+  const std::string text(first, last);
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return {first, std::errc::invalid_argument};
+  const char* stop = first + (end - text.c_str());
+  if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+  value = read;
+  return {stop, std::errc()};
+#endif
 }
 
 // Decimal or exponent notation: [+-] digits [. digits] [E [+-] digits], with at least one digit
@@ -77,8 +99,7 @@ class ScoreReader {
     double value = 0;
     if (!token.empty()) {
       const std::string_view digits = token[0] == '+' ? token.substr(1) : token;
-      const auto [end, error] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      const auto [end, error] = ReadReal(digits.data(), digits.data() + digits.size(), value);
       if (!IsRealNotation(token) || error != std::errc() || end != digits.data() + digits.size()) {
         Fail();
         value = 0;
@@ -144,8 +165,8 @@ std::string ScoreFileForm(double score) {
   char text[40];
   std::snprintf(text, sizeof text, "% .10E", value);  // a blank where a minus would go
   double back = 0;
-  const bool overflows = std::from_chars(text + 1, text + std::strlen(text), back).ec ==
-                         std::errc::result_out_of_range;
+  const bool overflows =
+      ReadReal(text + 1, text + std::strlen(text), back).ec == std::errc::result_out_of_range;
   if (!overflows || !std::isfinite(value)) return text;
   // Rounded up, the largest scores pass the largest number there is and would not read back:
   // those are cut to eleven digits instead. " 1.7976931348623157E+308": 13 characters, then E.
