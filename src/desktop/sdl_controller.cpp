@@ -53,7 +53,7 @@ std::optional<PadAction> PadMapper::Button(SDL_GameControllerButton button, bool
       resumedBy_ = -1;
       return std::nullopt;
     }
-    if (dpad && held_ == dpad) Release(Source::Pad);
+    if (dpad && held_ == dpad) Release(Source::Dpad);
     return std::nullopt;
   }
   if (paused) {
@@ -63,7 +63,7 @@ std::optional<PadAction> PadMapper::Button(SDL_GameControllerButton button, bool
     resumedBy_ = button;
     return PadAction{PadAction::Kind::Resume};
   }
-  if (dpad) return Hold(*dpad, Source::Pad, nowUs);
+  if (dpad) return Hold(*dpad, Source::Dpad, nowUs);
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
       return KeyAction(Key::Accept);

@@ -62,7 +62,7 @@ class PadMapper {
   int64_t NextRepeatUs() const { return held_ ? nextRepeatUs_ : -1; }
 
  private:
-  enum class Source { None, Pad, Stick };
+  enum class Source { None, Dpad, Stick };
   std::optional<PadAction> Hold(PadAction::Key key, Source source, int64_t nowUs);
   void Release(Source source);
   // The stick's direction after a move, with its thresholds and the direction it had.
