@@ -49,7 +49,7 @@ constexpr int kCursorRefreshes = 8;
 constexpr int64_t kIdlePollUs = 1000;
 // Blocking calls shorter than this present at most this often: the page shows a frame per
 // refresh anyway, and play makes hundreds of such calls a second.
-constexpr int64_t kPresentEveryUs = 1'000'000 / 120;
+constexpr int64_t kPresentEveryUs = 1'000'000 / 60;
 // The game never keeps the browser waiting longer than this: the page's events, timers and
 // sound need their turns.
 constexpr int64_t kYieldEveryUs = 4000;
