@@ -16,7 +16,8 @@ var ZorbikPage = (function() {
     tones: [], toneAnchors: 0, clockMs: 0, paused: false, soundState: 'off', firstPictureMs: -1,
     longestHoldMs: 0, holds: 0, syncs: 0, ended: null, screenshots: 0,
     // How late the timed sleeps woke, in ms: their count, the sum and the latest.
-    late: {count: 0, sumMs: 0, maxMs: 0}
+    late: {count: 0, sumMs: 0, maxMs: 0},
+    replay: null
   };
   window.zorbik = state;
 
@@ -291,6 +292,53 @@ var ZorbikPage = (function() {
     state.clockMs = gameMs;
     state.paused = paused;
   }
+  // --- Replays: the last game downloaded; a file opened (or dropped on the page) is watched.
+  function openReplay(bytes, watch) {
+    FS.writeFile('/tmp/replay.zrp', bytes);
+    state.replay = null;
+    post({type: watch ? 4 : 5});
+  }
+  function replayResult(result, name, score, level) {
+    var results = ['as recorded', 'went another way', 'stopped', 'not a replay this game reads'];
+    state.replay = {result: results[result], name: name, score: score, level: level};
+  }
+  // Played through as fast as it goes, for tests: the outcome lands in zorbik.replay.
+  state.verifyReplay = function(base64) {
+    var s = atob(base64), bytes = new Uint8Array(s.length);
+    for (var i = 0; i < s.length; ++i) bytes[i] = s.charCodeAt(i);
+    openReplay(bytes, false);
+  };
+  function readAndWatch(file) {
+    if (!file) return;
+    file.arrayBuffer().then(function(buffer) { openReplay(new Uint8Array(buffer), true); });
+  }
+  var picker = document.getElementById('open-replay');
+  picker.addEventListener('change', function() {
+    readAndWatch(picker.files[0]);
+    picker.value = '';
+    picker.blur();
+  });
+  window.addEventListener('dragover', function(e) { e.preventDefault(); });
+  window.addEventListener('drop', function(e) {
+    e.preventDefault();
+    readAndWatch(e.dataTransfer.files[0]);
+  });
+  document.getElementById('download-replay').addEventListener('click', function(e) {
+    e.currentTarget.blur();
+    var path = '/zorbik/zorbik-replays/last.zrp';
+    if (!FS.analyzePath(path).exists) {
+      note.textContent = 'No game played yet in this browser: nothing to download.';
+      note.hidden = false;
+      return;
+    }
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([FS.readFile(path)], {type: 'application/octet-stream'}));
+    a.download = 'zorbik-last.zrp';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  });
+
   function gameEnded(code) {
     state.ended = code;
     syncFiles();
@@ -301,6 +349,6 @@ var ZorbikPage = (function() {
   return {
     events: events, sleep: sleep, present: present, tone: tone, speakerPaused: speakerPaused,
     syncFiles: syncFiles, toggleFullscreen: toggleFullscreen, saveScreenshot: saveScreenshot,
-    reportClock: reportClock, gameEnded: gameEnded
+    reportClock: reportClock, gameEnded: gameEnded, replayResult: replayResult
   };
 })();

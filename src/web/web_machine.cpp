@@ -17,7 +17,9 @@
 extern "C" {
 // What the page passes on: a key going down or up, or a request to pause.
 struct WebEventRecord {
-  int32_t type;  // 1 key down, 2 key up, 3 pause (the tab hidden or the focus lost)
+  // 1 key down, 2 key up, 3 pause (the tab hidden or the focus lost), 4 watch the replay the
+  // page put in kReplayPath, 5 play it through
+  int32_t type;
   int32_t modifiers;
   int32_t repeat;
   char code[32];
@@ -56,6 +58,8 @@ constexpr int64_t kYieldEveryUs = 4000;
 // How often the score file is looked at while the game runs.
 constexpr int64_t kFileLookUs = 200'000;
 constexpr char kScoreFile[] = "zorbik.scr";
+// Where the page puts a replay file it was given.
+constexpr char kReplayPath[] = "/tmp/replay.zrp";
 
 int64_t RefreshAt(int64_t us) {
   return us * kRefreshHz / 1'000'000;
@@ -113,6 +117,17 @@ void WebMachine::TakeEvents() {
         break;
       case 3:
         pauseRequested_ = true;
+        break;
+      case 4:
+      case 5:
+        // One replay at a time; the game's own picture comes back whole after it.
+        if (replayFile_ && !inReplay_) {
+          inReplay_ = true;
+          replayFile_(kReplayPath, e.type == 4);
+          inReplay_ = false;
+          shownValid_ = false;
+          Draw(true);
+        }
         break;
       default:
         break;

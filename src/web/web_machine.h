@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "pc/keyboard.h"
@@ -33,6 +34,12 @@ class WebMachine : public Machine {
   TimeOfDay ReadTime() override;
   DateOfDay ReadDate() override;
   int64_t MonotonicMicros() override;
+
+  // What to do with a replay file the page put at path: watch it here, or play it through as
+  // fast as it goes to see where it ends. Called from a blocking call; the game waits meanwhile.
+  void OnReplayFile(std::function<void(const char* path, bool watch)> run) {
+    replayFile_ = std::move(run);
+  }
 
  private:
   // The browser's clock, pauses included.
@@ -73,6 +80,9 @@ class WebMachine : public Machine {
   std::array<uint32_t, kTileCount> seenTileWrites_{};
 
   int toneHz_ = 0;
+
+  std::function<void(const char*, bool)> replayFile_;
+  bool inReplay_ = false;
 
   // The score file as last seen: a new one is put in the page's storage.
   ino_t scoreIno_ = 0;

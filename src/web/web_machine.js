@@ -24,4 +24,21 @@ mergeInto(LibraryManager.library, {
   zorbik_save_screenshot: function() { ZorbikPage.saveScreenshot(); },
   zorbik_report_clock: function(gameMs, paused) { ZorbikPage.reportClock(gameMs, paused !== 0); },
   zorbik_game_ended: function(code) { ZorbikPage.gameEnded(code); },
+  // A zlib stream unpacked by the browser's own inflater: the unpacked length, or -1 for a
+  // damaged stream or one longer than destLen.
+  zorbik_inflate: function(source, sourceLen, dest, destLen) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var packed = HEAPU8.slice(source, source + sourceLen);
+      var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
+      new Response(stream).arrayBuffer().then(function(buffer) {
+        var bytes = new Uint8Array(buffer);
+        if (bytes.length > destLen) return wakeUp(-1);
+        HEAPU8.set(bytes, dest);
+        wakeUp(bytes.length);
+      }, function() { wakeUp(-1); });
+    });
+  },
+  zorbik_replay_result: function(result, name, score, level) {
+    ZorbikPage.replayResult(result, UTF8ToString(name), score, level);
+  },
 });

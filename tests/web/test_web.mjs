@@ -275,6 +275,50 @@ async function main() {
     await shoot(page, 'scores-after-reload');
     ok('a reload still shows the result on the score screen');
 
+    // Replays: each golden one played through in the browser ends as on the desktop; the game
+    // just played downloads as a replay that plays back to its own result; a file opened with
+    // the page's picker is watched, and Esc ends it.
+    const replays = path.join(goldenDir, '..', 'replays');
+    const goldens = fs.readdirSync(replays).filter((f) => f.endsWith('.zrp')).sort();
+    assert.ok(goldens.length > 0, 'golden replays are there');
+    const playThrough = async (bytes) => {
+      await page.evaluate((b64) => zorbik.verifyReplay(b64), bytes.toString('base64'));
+      return page.waitForFunction(() => zorbik.replay, {timeout: 60000}).then((h) => h.jsonValue());
+    };
+    for (const f of goldens) {
+      const r = await playThrough(fs.readFileSync(path.join(replays, f)));
+      const expected = fs.readFileSync(path.join(replays, f.replace(/\.zrp$/, '.expected')), 'utf8').trim();
+      assert.equal(r.result, 'as recorded', `${f} went as recorded`);
+      assert.equal(`${r.name}: score ${r.score}, level ${r.level}`, expected, `${f} ends as on the desktop`);
+    }
+    const replayDownloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zorbik-downloads-'));
+    await (await browser.target().createCDPSession()).send(
+        'Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: replayDownloads});
+    await page.click('#download-replay');
+    const last = path.join(replayDownloads, 'zorbik-last.zrp');
+    for (const deadline = Date.now() + 5000; !fs.existsSync(last) && Date.now() < deadline;) {
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    assert.ok(fs.existsSync(last), 'the last game downloads as zorbik-last.zrp');
+    const mine = await playThrough(fs.readFileSync(last));
+    const row = saved.split(/\r?\n/);
+    assert.equal(mine.result, 'as recorded', 'the game played here plays back as recorded');
+    assert.equal(mine.name, NAME, 'the replay is of the game played here');
+    assert.equal(mine.score, Number(row[1]), 'and ends with its score');
+    assert.equal(mine.level, Number(row[2]), 'and its level');
+    const picker = await page.$('#open-replay');
+    await picker.uploadFile(path.join(replays, goldens[0]));
+    await page.waitForFunction(() => zorbik.replay === null, {timeout: 5000});
+    await waitFor(page, `zt.differing(i, zt.golden.result) > 1000`, 'the replay on the screen', 10000);
+    await shoot(page, 'replay');
+    await page.keyboard.press('Escape');
+    const watched = await page.waitForFunction(() => zorbik.replay, {timeout: 10000}).then((h) => h.jsonValue());
+    assert.equal(watched.result, 'stopped', 'Esc ends a replay being watched');
+    await waitFor(page, 'zt.differing(i, zt.golden.result) === 0', 'the score screen back after the replay', 10000);
+    fs.rmSync(replayDownloads, {recursive: true, force: true});
+    ok(`${goldens.length} golden replays end in the browser as on the desktop; the game played ` +
+       'here downloads and plays back to its result; a replay opened is watched, Esc ends it');
+
     console.log(`figures: first picture ${first.firstPictureMs.toFixed(0)} ms after the page ` +
                 `began; longest hold of the page by the game after start-up, in play ` +
                 `${played.longestHoldMs.toFixed(1)} ms`);
