@@ -2,7 +2,8 @@
 // the desktop draws it, the sign-in, steering with the arrows and a corner claimed, a tone, a
 // hidden tab's pause, and a result that a reload still shows.
 //
-// Usage: node test_web.mjs URL GOLDEN_DIR [SHOTS_DIR]. Every wait has a deadline and looks at
+// Usage: node test_web.mjs URL GOLDEN_DIR [SHOTS_DIR]; with ZORBIK_DESKTOP=path of the desktop
+// game, that game also plays the replay recorded here. Every wait has a deadline and looks at
 // the canvas itself; nothing waits for a fixed time.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -300,12 +301,20 @@ async function main() {
       await new Promise((r) => setTimeout(r, 20));
     }
     assert.ok(fs.existsSync(last), 'the last game downloads as zorbik-last.zrp');
+    if (shotsDir) fs.copyFileSync(last, path.join(shotsDir, 'zorbik-last.zrp'));
     const mine = await playThrough(fs.readFileSync(last));
     const row = saved.split(/\r?\n/);
     assert.equal(mine.result, 'as recorded', 'the game played here plays back as recorded');
     assert.equal(mine.name, NAME, 'the replay is of the game played here');
     assert.equal(mine.score, Number(row[1]), 'and ends with its score');
     assert.equal(mine.level, Number(row[2]), 'and its level');
+    // ... and the desktop game plays it back to the same end.
+    const desktop = process.env.ZORBIK_DESKTOP;
+    if (desktop) {
+      const line = execFileSync(desktop, ['--verify', last], {encoding: 'utf8'}).trim();
+      assert.equal(line, `${NAME}: score ${mine.score}, level ${mine.level}`,
+                   'the desktop game plays the browser\'s replay to the same end');
+    }
     const picker = await page.$('#open-replay');
     await picker.uploadFile(path.join(replays, goldens[0]));
     await page.waitForFunction(() => zorbik.replay === null, {timeout: 5000});
@@ -317,7 +326,8 @@ async function main() {
     await waitFor(page, 'zt.differing(i, zt.golden.result) === 0', 'the score screen back after the replay', 10000);
     fs.rmSync(replayDownloads, {recursive: true, force: true});
     ok(`${goldens.length} golden replays end in the browser as on the desktop; the game played ` +
-       'here downloads and plays back to its result; a replay opened is watched, Esc ends it');
+       `here downloads and plays back to its result${desktop ? ', in the desktop game too' : ''}; ` +
+       'a replay opened is watched, Esc ends it');
 
     console.log(`figures: first picture ${first.firstPictureMs.toFixed(0)} ms after the page ` +
                 `began; longest hold of the page by the game after start-up, in play ` +
