@@ -321,7 +321,7 @@ WriteFailure FolderLock::Take(const std::string& path, int waitMs) {
     if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       close(fd);
       // A system without flock here is no reason to lose a score: nothing could have locked.
-      if (error == ENOLCK || error == EOPNOTSUPP) return {};
+      if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return {};
       return error == EWOULDBLOCK ? WriteFailure{WriteFailure::Kind::kBusy}
                                   : WriteFailure{WriteFailure::Kind::kSystem, error};
     }
