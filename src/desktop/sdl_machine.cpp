@@ -316,25 +316,11 @@ void SdlMachine::StopTone() {
 }
 
 TimeOfDay SdlMachine::ReadTime() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  // The meanies read the clock at every step; the local time changes once a second.
-  if (seconds != readTimeSeconds_) {
-    localtime_r(&seconds, &readTimeLocal_);
-    readTimeSeconds_ = seconds;
-  }
-  const std::tm& local = readTimeLocal_;
-  const auto micros =
-      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
-      1'000'000;
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(micros / 10'000)};
+  return calendar_.ReadTime();
 }
 
 DateOfDay SdlMachine::ReadDate() {
-  const std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+  return calendar_.ReadDate();
 }
 
 // --- Running

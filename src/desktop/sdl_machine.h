@@ -9,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pause_clock.h"
+#include "pc/real_time_clock.h"
 
 namespace zorbik {
 
@@ -116,9 +116,7 @@ class SdlMachine : public Machine, private InputSink {
   void SaveScreenshot() override;
 
   const int64_t epochNs_;
-  // Game thread: the local time of the last second ReadTime saw.
-  std::time_t readTimeSeconds_ = -1;
-  std::tm readTimeLocal_{};
+  RealTimeClock calendar_;
   int64_t lastPublishUs_ = -1'000'000;
   // Frames still to publish at once: the game has just read a key, and its answer shows
   // without waiting for the display's pace.

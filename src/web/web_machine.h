@@ -8,13 +8,13 @@
 
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pause_clock.h"
+#include "pc/real_time_clock.h"
 #include "pc/text_render.h"
 
 namespace zorbik {
@@ -90,8 +90,7 @@ class WebMachine : public Machine {
   off_t scoreSize_ = -1;
   bool scoreLooked_ = false;
 
-  std::time_t readTimeSeconds_ = -1;
-  std::tm readTimeLocal_{};
+  RealTimeClock calendar_;
 };
 
 }  // namespace zorbik

@@ -14,9 +14,8 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(e.key || '', out + 44, 32);
     return 1;
   },
-  zorbik_present: function(rgba, x, y, width, height) {
-    ZorbikPage.present(rgba, x, y, width, height);
-  },
+  zorbik_present: function(
+      rgba, x, y, width, height) { ZorbikPage.present(rgba, x, y, width, height); },
   zorbik_tone: function(hz, gameMs) { ZorbikPage.tone(hz, gameMs); },
   zorbik_speaker_paused: function(paused) { ZorbikPage.speakerPaused(paused !== 0); },
   zorbik_sync_files: function() { ZorbikPage.syncFiles(); },
@@ -30,15 +29,17 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       var packed = HEAPU8.slice(source, source + sourceLen);
       var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
-      new Response(stream).arrayBuffer().then(function(buffer) {
-        var bytes = new Uint8Array(buffer);
-        if (bytes.length > destLen) return wakeUp(-1);
-        HEAPU8.set(bytes, dest);
-        wakeUp(bytes.length);
-      }, function() { wakeUp(-1); });
+      new Response(stream).arrayBuffer().then(
+          function(buffer) {
+            var bytes = new Uint8Array(buffer);
+            if (bytes.length > destLen) return wakeUp(-1);
+            HEAPU8.set(bytes, dest);
+            wakeUp(bytes.length);
+          },
+          function() { wakeUp(-1); });
     });
   },
-  zorbik_replay_result: function(result, name, score, level) {
-    ZorbikPage.replayResult(result, UTF8ToString(name), score, level);
-  },
+  zorbik_replay_result: function(
+      result, name, score,
+      level) { ZorbikPage.replayResult(result, UTF8ToString(name), score, level); },
 });
