@@ -19,7 +19,9 @@ trap '[ -n "$HOLDER" ] && kill "$HOLDER" 2>/dev/null; cleanup' EXIT
 title_shown() { [ "$(pixel "$1" 100 300)" = "srgb(170,0,0)" ] && [ "$(pixel "$1" 100 183)" = "srgb(170,0,0)" ]; }
 form_ready() { colours_in "$1" 8x14+272+56 | grep -qi '^#FFFF55$'; }
 playing() {
-  [ "$(pixel "$1" 20 200)" = "srgb(0,0,170)" ] && [ "$(pixel "$1" 300 40)" = "srgb(170,0,0)" ] &&
+  # The frame's blue on both sides, never crossed by a meanie (a pause may freeze one anywhere on
+  # the red), and the marker on the bottom lane.
+  [ "$(pixel "$1" 20 200)" = "srgb(0,0,170)" ] && [ "$(pixel "$1" 605 100)" = "srgb(0,0,170)" ] &&
     [ -n "$(marker_x "$1")" ]
 }
 # The play-again menu: its red panel, and the green question on it.
@@ -114,9 +116,16 @@ shoot moved_left
 say "axis leftx 0"
 answered "axis leftx 0" 1
 tap a
+# The marker stands: at one place in shots taken over half a second at least.
 stopped() {
-  [ -n "${last_x:-}" ] && [ "$(marker_x "$1")" = "$last_x" ] && return 0
-  last_x=$(marker_x "$1")
+  local x
+  x=$(marker_x "$1")
+  if [ -n "${last_x:-}" ] && [ "$x" = "$last_x" ]; then
+    [ $(($(now_ms) - since)) -ge 500 ] && return 0
+    return 1
+  fi
+  last_x=$x
+  since=$(now_ms)
   return 1
 }
 shoot stopped
@@ -135,7 +144,8 @@ tap dpup
 window_until window_running
 sleep 0.5
 shoot playing
-[ "$(marker_x "$SHOT")" = "$last_x" ] || fail "the resuming Up moved the marker"
+now_x=$(marker_x "$SHOT")
+[ "$now_x" = "$last_x" ] || fail "the resuming Up moved the marker (x $last_x, now '$now_x')"
 echo "Start paused, the picture stood still, Up resumed and did nothing else"
 
 # 4. Pulled out and plugged in again, the pad steers as before.
