@@ -196,11 +196,16 @@ async function main() {
     // Arrow keys steer: along the lane towards a corner, into the field, sideways to the frame:
     // the corner is claimed. The corner is the one on the side the meanie is not; a meanie may
     // still zap the cut: then again from where the marker starts.
+    // The meanies fly where the real clock sends them, and a loaded machine slows the page's
+    // looks: a game lost to them before a corner was claimed is played again with Y.
     let claimed = null;
-    for (let attempt = 0; attempt < 8 && !claimed; ++attempt) {
+    for (let attempt = 0; attempt < 30 && !claimed; ++attempt) {
       const lane = await waitFor(page, 'zt.panel(i) ? {over: true} : zt.field(i) && zt.markerOnLane(i)',
                                  'marker on a lane');
-      assert.ok(!lane.over, 'the game is still on');
+      if (lane.over) {
+        await page.keyboard.press('KeyY');  // dropped while the menu still rises: asked again
+        continue;
+      }
       const up = lane.lane === 'bottom';
       const rows = up ? '160, 600, 321' : '30, 600, 190';
       const left = await page.evaluate(`(() => { const i = zt.grab();
@@ -211,8 +216,10 @@ async function main() {
       const near = left ? 'm.x <= 124' : 'm.x >= 516';
       if (!(left ? x <= 124 : x >= 516)) {
         await page.keyboard.press(side);
-        ({x} = await waitFor(page, `(m => m && ${near} && m)(zt.markerOnLane(i))`,
-                             'marker near a corner', 10000));
+        const corner = await waitFor(page, `(m => m && ${near} && m)(zt.markerOnLane(i))`,
+                                     'marker near a corner', 10000).catch(() => null);
+        if (!corner) continue;  // zapped on the way along the lane
+        ({x} = corner);
       }
       await page.keyboard.press(up ? 'ArrowUp' : 'ArrowDown');
       const depth = 48;
