@@ -566,6 +566,15 @@ TEST(Shelf, KeepsTheLastGameAndTheGameOfTheRunsRow) {
   EXPECT_TRUE(later.RowHasReplay(rows[0]));
   EXPECT_FALSE(later.RowHasReplay({"ANN", 300, 3}));
   EXPECT_FALSE(later.RowHasReplay(rows[1]));
+  // A row's game that no longer reads (damaged, or of a format this build refuses) is not offered.
+  {
+    std::ofstream damaged(fs::path(kReplayFolder) / index[0].file,
+                          std::ios::binary | std::ios::trunc);
+    damaged << "ZORBIKRP but nothing a replay holds";
+  }
+  ReplayShelf afterDamage;
+  EXPECT_FALSE(afterDamage.RowHasReplay(rows[0]));
+  EXPECT_FALSE(afterDamage.ShowRowReplay(rows[0]));
 }
 
 TEST(Shelf, AGameWhoseRowLeavesTheTableIsRemoved) {

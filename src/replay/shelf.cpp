@@ -172,9 +172,14 @@ std::optional<std::string> ReplayShelf::FileFor(const TableRow& row) const {
   return std::nullopt;
 }
 
+// A row is offered only with a game that plays: a file of an older format, or one damaged on
+// the disk, would otherwise take the number and go back without a word.
 bool ReplayShelf::RowHasReplay(const TableRow& row) {
   if (!Kept(row)) return false;
-  return IsRunBest(row) || FileFor(row).has_value();
+  if (IsRunBest(row)) return true;
+  const auto path = FileFor(row);
+  ReplayFault fault;
+  return path && ReadReplayFile(*path, fault).has_value();
 }
 
 bool ReplayShelf::ShowRowReplay(const TableRow& row) {
