@@ -199,18 +199,28 @@ async function main() {
     // The meanies fly where the real clock sends them, and a loaded machine slows the page's
     // looks: a game lost to them before a corner was claimed is played again with Y.
     let claimed = null;
-    for (let attempt = 0; attempt < 30 && !claimed; ++attempt) {
+    const cutBy = Date.now() + 150000;
+    for (let attempt = 0; attempt < 30 && !claimed && Date.now() < cutBy; ++attempt) {
       const lane = await waitFor(page, 'zt.panel(i) ? {over: true} : zt.field(i) && zt.markerOnLane(i)',
                                  'marker on a lane');
       if (lane.over) {
-        await page.keyboard.press('KeyY');  // dropped while the menu still rises: asked again
+        // Every life lost: Y plays again, once the menu has risen and takes its keys. Not a try.
+        console.error(`# try ${attempt}: the game was lost, Y plays again`);
+        const restartBy = Date.now() + 20000;
+        while (await page.evaluate(() => zt.panel(zt.grab()))) {
+          if (Date.now() > restartBy) throw new Error('Y did not start a new game');
+          await page.keyboard.press('KeyY');
+          await new Promise((r) => setTimeout(r, 300));
+        }
+        --attempt;
         continue;
       }
       const up = lane.lane === 'bottom';
-      const rows = up ? '160, 600, 321' : '30, 600, 190';
+      // The meanie's fan is drawn over the red: the half of the whole field with more red left
+      // is the one it is not in.
       const left = await page.evaluate(`(() => { const i = zt.grab();
-          return zt.share(i, zt.RED, 40, ${rows.replace('600', '320')}) >=
-                 zt.share(i, zt.RED, 320, ${rows}); })()`);
+          return zt.share(i, zt.RED, 40, 30, 320, 321) >= zt.share(i, zt.RED, 320, 30, 600, 321);
+        })()`);
       const side = left ? 'ArrowLeft' : 'ArrowRight';
       let x = lane.x;
       const near = left ? 'm.x <= 124' : 'm.x >= 516';
@@ -218,7 +228,10 @@ async function main() {
         await page.keyboard.press(side);
         const corner = await waitFor(page, `(m => m && ${near} && m)(zt.markerOnLane(i))`,
                                      'marker near a corner', 10000).catch(() => null);
-        if (!corner) continue;  // zapped on the way along the lane
+        if (!corner) {  // zapped on the way along the lane
+          console.error(`# try ${attempt}: the marker did not reach the corner`);
+          continue;
+        }
         ({x} = corner);
       }
       await page.keyboard.press(up ? 'ArrowUp' : 'ArrowDown');
@@ -227,7 +240,10 @@ async function main() {
       const inField = await waitFor(
           page, `zt.runFromEdge(i, ${band}, ${up}) >= ${depth}`, 'the cut into the field', 3000)
           .catch(() => false);
-      if (!inField) continue;  // zapped on the way in
+      if (!inField) {  // zapped on the way in
+        console.error(`# try ${attempt}: the cut did not go ${depth} pixels into the field`);
+        continue;
+      }
       await page.keyboard.press(side);
       const columns = left ? [AREA.left + 2, AREA.left + 30] : [AREA.right - 30, AREA.right - 2];
       const box = up ? [columns[0], AREA.bottom - 16, columns[1], AREA.bottom - 2]
@@ -235,6 +251,7 @@ async function main() {
       claimed = await waitFor(page, `zt.field(i) && zt.share(i, zt.RED, ${box}) === 0 &&
                                      {rest: zt.share(i, zt.RED, 160, 70, 480, 280)}`,
                               'the corner claimed', 5000).catch(() => null);
+      if (!claimed) console.error(`# try ${attempt}: the cut claimed no corner`);
     }
     assert.ok(claimed, 'a corner cut claimed its corner');
     assert.ok(claimed.rest > 0.9, `the rest of the field is still red (${claimed.rest})`);
