@@ -61,8 +61,12 @@ SHOT_BASE=$(ls "$GAME_DIR"/zorbik-*.png | wc -l) shoot_until form
 xdotool key Escape
 SHOT_BASE=$(ls "$GAME_DIR"/zorbik-*.png | wc -l) shoot_until numbered
 echo "the score screen's 1 played the row's game, Esc brought the table back"
+title_shown() {
+  [ "$(pixel "$1" 70 240)" = "srgb(170,0,0)" ] && [ "$(pixel "$1" 100 300)" = "srgb(170,0,0)" ] &&
+    [ "$(pixel "$1" 320 190)" = "srgb(170,0,0)" ]
+}
 xdotool key x
-sleep 0.5
+SHOT_BASE=$(ls "$GAME_DIR"/zorbik-*.png | wc -l) shoot_until title_shown
 xdotool key Escape
 wait_exit 10000
 [ "$GAME_RC" -eq 0 ] || fail "the game ended with exit code $GAME_RC"
