@@ -24,6 +24,7 @@
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "replay/run.h"
+#include "soak/cutting_player.h"
 
 namespace zorbik {
 namespace {
@@ -31,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEsc = 27;
-constexpr int kAreaLeft = 40, kAreaTop = 30, kAreaRight = 600, kAreaBottom = 321;
-constexpr int16_t kTopLane = 21, kBottomLane = 327;
+using cutting::kBottomLane;
+using cutting::kTopLane;
 
 struct GamePlan {
   enum Style { Cut, Zap } style = Cut;
@@ -127,69 +128,9 @@ class PlanMachine : public HeadlessMachine {
     }
   }
 
-  std::optional<int> Target() const {
-    const Surface& s = game->surface;
-    int bestStart = 0, bestEnd = 0, start = -1;
-    for (int x = kAreaLeft + 4; x <= kAreaRight - 3 + 1; ++x) {
-      bool red = false;
-      if (x <= kAreaRight - 3) {
-        int count = 0;
-        for (int y = kAreaTop + 10; y < kAreaBottom - 10; y += 4) count += s.Pixel(x, y) == 4;
-        red = count * 10 > 6 * ((kAreaBottom - kAreaTop - 20) / 4);
-      }
-      if (red && start < 0) start = x;
-      if (!red && start >= 0) {
-        if (x - start > bestEnd - bestStart) bestStart = start, bestEnd = x;
-        start = -1;
-      }
-    }
-    if (bestEnd - bestStart < 24) return std::nullopt;
-    const int middle = (bestStart + bestEnd) / 2;
-    return middle - middle % 4;
-  }
-
   // Cuts from one frame lane to the other, with a jog now and then, at the widest red columns.
   void Cut() {
-    const Game& g = *game;
-    const bool onTop = g.PlayerY == kTopLane, onBottom = g.PlayerY >= kBottomLane;
-    if (cutting_) {
-      if ((onTop && upward_ && g.TrailSteps == 0) || (onBottom && !upward_ && g.TrailSteps == 0)) {
-        cutting_ = false;
-      } else if (g.StepX == 0 && g.StepY == 0) {
-        cutting_ = false;
-      } else if (g.StepX != 0) {
-        Typed(upward_ ? '8' : '2');
-        return;
-      } else if (g.TrailSteps >= 2 && ++onward_ >= 3) {
-        onward_ = 0;
-        Typed(aside_++ % 2 == 0 ? 'M' : 'K');
-        return;
-      } else {
-        return;
-      }
-    }
-    if (!onTop && !onBottom) {
-      if (g.StepX == 0 && g.StepY == 0 && NowMs() - lastTypedMs_ > 200) {
-        Typed(g.PlayerY < 175 ? '8' : '2');
-      }
-      return;
-    }
-    if (!target_ || NowMs() - targetMs_ > 5000) {
-      target_ = Target();
-      targetMs_ = NowMs();
-      if (!target_) target_ = 60 + 4 * (static_cast<int>(NowMs() / 7) % 130);
-    }
-    if (std::abs(g.PlayerX - *target_) <= 2) {
-      cutting_ = true;
-      upward_ = onBottom;
-      aside_ = 0;
-      onward_ = 2;
-      target_.reset();
-      Typed(upward_ ? '8' : '2');
-      return;
-    }
-    const int stepX = *target_ > g.PlayerX ? 4 : -4;
-    if (g.StepX != stepX) Typed(stepX > 0 ? 'M' : 'K');
+    if (const int key = player_.Next(*game, NowMs(), lastTypedMs_)) Typed(key);
   }
 
   // Out onto the red and straight back: reversing there zaps the marker.
@@ -237,10 +178,11 @@ class PlanMachine : public HeadlessMachine {
 
   const Scenario& scenario_;
   int titleKeys_ = 0;
-  int64_t looks_ = 0, lastTypedMs_ = 0, targetMs_ = 0, lastStepMs_ = 0;
+  int64_t looks_ = 0, lastTypedMs_ = 0, lastStepMs_ = 0;
   bool cutting_ = false, upward_ = true;
-  int aside_ = 0, onward_ = 0;
-  std::optional<int> target_;
+  // Its chances fixed, so that a golden game is recorded the same way each time.
+  cutting::CuttingPlayer player_{
+      {[this] { return static_cast<int>(NowMs() / 7) % 130; }, [] { return 0; }}};
 };
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {

@@ -31,6 +31,7 @@
 #include "replay/recorder.h"
 #include "replay/run.h"
 #include "scores/scores.h"
+#include "soak/cutting_player.h"
 
 namespace zorbik {
 namespace {
@@ -38,8 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEsc = 27;
-constexpr int kAreaLeft = 40, kAreaTop = 30, kAreaRight = 600, kAreaBottom = 321;
-constexpr int16_t kTopLane = 21, kBottomLane = 327;
+using cutting::kBottomLane;
+using cutting::kTopLane;
 
 // What a soak of one seed saw.
 struct Tally {
@@ -200,73 +201,10 @@ class SoakMachine : public HeadlessMachine {
     }
   }
 
-  // The middle of the widest run of columns that are still mostly red, on the marker's grid.
-  std::optional<int> Target() const {
-    const Surface& s = game->surface;
-    int bestStart = 0, bestEnd = 0, start = -1;
-    for (int x = kAreaLeft + 4; x <= kAreaRight - 3 + 1; ++x) {
-      bool red = false;
-      if (x <= kAreaRight - 3) {
-        int count = 0;
-        for (int y = kAreaTop + 10; y < kAreaBottom - 10; y += 4) count += s.Pixel(x, y) == 4;
-        red = count * 10 > 6 * ((kAreaBottom - kAreaTop - 20) / 4);
-      }
-      if (red && start < 0) start = x;
-      if (!red && start >= 0) {
-        if (x - start > bestEnd - bestStart) bestStart = start, bestEnd = x;
-        start = -1;
-      }
-    }
-    if (bestEnd - bestStart < 24) return std::nullopt;
-    const int middle = (bestStart + bestEnd) / 2;
-    return middle - middle % 4;
-  }
-
   // The cutting player, at each look during play.
   void Play() {
-    const Game& g = *game;
     if (TypedCodes() != 0) return;
-    const bool onTop = g.PlayerY == kTopLane, onBottom = g.PlayerY >= kBottomLane;
-    if (cutting_) {
-      if ((onTop && upward_ && g.TrailSteps == 0) || (onBottom && !upward_ && g.TrailSteps == 0)) {
-        cutting_ = false;
-      } else if (g.StepX == 0 && g.StepY == 0) {
-        cutting_ = false;  // zapped and put back, or stopped
-      } else if (g.StepX != 0) {
-        Typed(upward_ ? '8' : '2');
-        return;
-      } else if (g.TrailSteps >= 2 && ++onward_ >= 3) {
-        onward_ = 0;
-        Typed(aside_++ % 2 == 0 ? 'M' : 'K');
-        return;
-      } else {
-        return;
-      }
-    }
-    if (!onTop && !onBottom) {
-      // Standing on the red area (a key stopped the marker): on to the nearer frame.
-      if (g.StepX == 0 && g.StepY == 0 && NowMs() - lastTypedMs_ > 200) {
-        Typed(g.PlayerY < 175 ? '8' : '2');
-      }
-      return;
-    }
-    if (!target_ || NowMs() - targetMs_ > 5000) {
-      target_ = Target();
-      targetMs_ = NowMs();
-      // Only scraps of red left: a cut anywhere.
-      if (!target_) target_ = 60 + 4 * Roll(130);
-    }
-    if (std::abs(g.PlayerX - *target_) <= 2) {
-      cutting_ = true;
-      upward_ = onBottom;
-      aside_ = Roll(2);
-      onward_ = 2;
-      target_.reset();
-      Typed(upward_ ? '8' : '2');
-      return;
-    }
-    const int stepX = *target_ > g.PlayerX ? 4 : -4;
-    if (g.StepX != stepX) Typed(stepX > 0 ? 'M' : 'K');
+    if (const int key = player_.Next(*game, NowMs(), lastTypedMs_)) Typed(key);
   }
 
   void Drive(bool blockingRead) {
@@ -310,13 +248,11 @@ class SoakMachine : public HeadlessMachine {
   Tally& tally_;
   bool chaos_ = false;
   int chaosGapMs_ = 100;
-  int64_t modeEndsMs_ = 0, nextChaosMs_ = 0, lastTypedMs_ = 0, targetMs_ = 0;
+  int64_t modeEndsMs_ = 0, nextChaosMs_ = 0, lastTypedMs_ = 0;
   int64_t looks_ = 0;
   int64_t quitAtMs_ = -1;
   int part_ = 0;
-  bool cutting_ = false, upward_ = true;
-  int aside_ = 0, onward_ = 0;
-  std::optional<int> target_;
+  cutting::CuttingPlayer player_{{[this] { return Roll(130); }, [this] { return Roll(2); }}};
 };
 
 // --- The score file, read by its format alone -----------------------------------------------
